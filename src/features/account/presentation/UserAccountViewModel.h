@@ -74,6 +74,11 @@ public:
     // unset, the view model signs out itself.
     void setOnAccountDeactivated(std::function<void()> handler);
 
+    // Where the signed-in user's stored ID ("user_id") is read for the identity check after a
+    // load; by default the application's standard defaults, where UserStorage keeps it.
+    using StoredUserIDSource = std::function<std::optional<QString>()>;
+    void setStoredUserIDSource(StoredUserIDSource source);
+
     const std::shared_ptr<UserAccountUseCases>& useCases() const { return m_useCases; }
     SessionManager* sessionManager() const;
 
@@ -117,6 +122,7 @@ private:
     QPointer<SessionManager> m_sessionManager;
     std::shared_ptr<platform::GoogleSignInProviding> m_googleSignIn;
     std::function<void()> m_onAccountDeactivated;
+    StoredUserIDSource m_storedUserIDSource;
 
     std::optional<CurrentUser> m_currentUser;
     bool m_isAuthenticating = false;
