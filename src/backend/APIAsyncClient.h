@@ -1,9 +1,12 @@
 #pragma once
 
 #include "backend/AuthError.h"
+#include "backend/Endpoints.h"
 #include "backend/FileTransferResult.h"
 #include "backend/HTTPResponse.h"
 #include "backend/MultipartFormData.h"
+#include "backend/NetworkTransfer.h"
+#include "backend/SessionManager.h"
 #include "platform/Cancellation.h"
 
 #include <QByteArray>
@@ -14,16 +17,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace velmor {
-
-class SessionManager;
-
-using HeaderMap = QMap<QString, QString>;
 
 struct APIResult {
     QByteArray body;
@@ -42,8 +40,17 @@ struct ReloginSignal {
 // attaches the session's bearer token (to the API origin only), refreshes once and retries once
 // on a first 401, and translates every failure into AuthError. It logs nothing.
 //
+// The bearer token goes only to the origin (scheme, host, port) of the base URL: an absolute URL
+// on another origin, and any redirect hop to another origin, is sent without "Authorization", and
+// a 401 from such an origin is an ordinary failure that never touches the session.
+//
+// Time-outs: a transfer fails with AuthError::connectionTimeout after 120 s without progress
+// (each request's own 180 s interval, 300 s for downloads, only tightens that) or after 300 s in
+// all; setTimeouts() changes both.
+//
 // The network state lives in a shared core that every running request keeps alive, so a
-// client may be destroyed while its requests are still under way.
+// client may be destroyed while its requests are still under way. Use it from the thread that
+// made it.
 class APIAsyncClient {
 public:
     APIAsyncClient(QUrl baseURL, QPointer<SessionManager> sessionManager);
@@ -54,6 +61,10 @@ public:
     const QUrl& baseURL() const;
     SessionManager* sessionManager() const;
 
+    // Applies to requests started afterwards.
+    void setTimeouts(TransferTimeouts timeouts);
+    TransferTimeouts timeouts() const;
+
     // Plain send: no token, no status check.
     QCoro::Task<APIResult> sendRequest(QString path, QString method, std::optional<HeaderMap> headers = {},
                                        std::optional<QByteArray> body = {}, platform::CancellationToken cancel = {});
@@ -61,18 +72,25 @@ public:
     QCoro::Task<APIResult> sendAuthorized(QString path, QString method, std::optional<HeaderMap> headers = {},
                                           std::optional<QByteArray> body = {}, std::optional<QString> accessToken = {},
                                           int attempt = 0, platform::CancellationToken cancel = {});
+    // The headers with "Authorization" set to "Bearer <token>", replacing any entry of that name
+    // in any letter case.
     static HeaderMap applyBearerToken(std::optional<HeaderMap> headers, const QString& accessToken);
+    // After a 401: invalidates on a re-login signal or a second 401, else one shared refresh.
     QCoro::Task<QString> handleUnauthorized(std::optional<QByteArray> body, int attempt);
 
     // Multipart upload with the bearer token; returns the answer's body.
-    QCoro::Task<QByteArray> uploadMultipart(QString path, MultipartFormData form);
+    QCoro::Task<QByteArray> uploadMultipart(QString path, MultipartFormData form, platform::CancellationToken cancel = {});
     // Streams the answer into a file in chunks, optionally keeping a bounded copy in memory.
+    // An existing file is truncated first. Any failure after the file was opened removes it:
+    // a cancellation fails with CancelledError, a broken transfer with its AuthError, a failed
+    // write with FileTransferError. Failures before the body (time-out, refused host, cancellation)
+    // are AuthErrors as for every request; an error status is mapped from at most 65,536 body bytes.
     QCoro::Task<FileTransferResult> downloadFile(QString path, QString method, std::optional<HeaderMap> headers,
                                                  std::optional<QByteArray> body, QString destination,
                                                  QString accessToken, bool collectsData, qint64 maxCollectedBytes,
                                                  qint64 chunkSize, int attempt = 0,
                                                  platform::CancellationToken cancel = {});
-    // Creates the destination's folder and an empty file when none exists.
+    // Creates the destination's folder and an empty file when none exists. Throws FileTransferError.
     static void prepareDownloadDestination(const QString& destination);
 
     // Failure mapping (pure).
@@ -84,15 +102,12 @@ public:
 
     // The path resolved against the base (RFC 3986); invalid when no URL results.
     QUrl resolve(const QString& path) const;
+    static QUrl resolve(const QUrl& base, const QString& path);
+
+    struct Core;
 
 private:
-    struct Core;
     std::shared_ptr<Core> m_core;
 };
-
-// The two service endpoints, made once from the build configuration; a text that does not form
-// a URL stops the process at first use.
-const QUrl& apiBaseURL();
-const QUrl& webSocketBaseURL();
 
 } // namespace velmor
