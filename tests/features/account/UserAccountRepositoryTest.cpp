@@ -2,6 +2,9 @@
 #include "backend/JSONDecoding.h"
 #include "backend/UserAccountError.h"
 #include "features/account/data/UserAccountRepository.h"
+#include "support/LoopbackServer.h"
+
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -124,4 +127,90 @@ TEST(UserAccountRepositoryTest, UserRecordWithBadIDIsRefused)
             EXPECT_EQ(error.localizedDescription(), QStringLiteral("服务端返回的 user_id 无效。"));
         }
     }
+}
+
+namespace {
+
+struct RepositoryOverServer {
+    test::LoopbackServer server;
+    // No session manager: nothing here is authorised.
+    UserAccountRepository repository{
+        std::make_shared<UserAccountAPI>(std::make_shared<APIAsyncClient>(server.baseUrl(), nullptr))};
+
+    QJsonObject lastBody() const { return QJsonDocument::fromJson(server.requests().last().body).object(); }
+};
+
+const QByteArray sessionAnswer =
+    R"({"access_token":"a","refresh_token":"r","token_type":"bearer","user_id":"65a1b2c3d4e5f60718293a4b"})";
+
+} // namespace
+
+TEST(UserAccountRepositoryTest, BlankRequiredTextIsRefusedBeforeSending)
+{
+    RepositoryOverServer fixture;
+    auto& repository = fixture.repository;
+    const UserAccountLocaleContext locale;
+    const QString blank = QStringLiteral(" \n\t");
+    struct Case {
+        const char* name;
+        std::function<test::Outcome<void>()> call;
+        QString message;
+    };
+    auto voidOf = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
+    const Case cases[] = {
+        {"register, user name", [&] { return test::run(voidOf(repository.registerAccount({blank, "e", "p", locale, {}}))); },
+         QStringLiteral("用户名不能为空。")},
+        {"register, e-mail", [&] { return test::run(voidOf(repository.registerAccount({"u", "", "p", locale, {}}))); },
+         QStringLiteral("邮箱不能为空。")},
+        {"register, password", [&] { return test::run(voidOf(repository.registerAccount({"u", "e", "", locale, {}}))); },
+         QStringLiteral("密码不能为空。")},
+        {"login, name", [&] { return test::run(voidOf(repository.login({blank, "p", locale}))); },
+         QStringLiteral("用户名或邮箱不能为空。")},
+        {"login, password", [&] { return test::run(voidOf(repository.login({"u", blank, locale}))); },
+         QStringLiteral("密码不能为空。")},
+        {"google", [&] { return test::run(voidOf(repository.loginWithGoogle({blank, {}, locale, {}, {}}))); },
+         QStringLiteral("Google ID Token不能为空。")},
+        {"refresh", [&] { return test::run(voidOf(repository.refreshSession(blank))); },
+         QStringLiteral("Refresh Token不能为空。")},
+        {"reset", [&] { return test::run(repository.requestPasswordReset(blank)); }, QStringLiteral("邮箱不能为空。")},
+        {"change, both blank", [&] { return test::run(repository.changePassword(blank, blank)); },
+         QStringLiteral("旧密码不能为空。")},
+        {"change, new blank", [&] { return test::run(repository.changePassword("old", blank)); },
+         QStringLiteral("新密码不能为空。")},
+    };
+    for (const Case& c : cases) {
+        const auto error = c.call().errorAs<UserAccountError>();
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->kind(), UserAccountError::Kind::invalidInput) << c.name;
+        EXPECT_EQ(error->localizedDescription(), c.message) << c.name;
+    }
+    EXPECT_TRUE(fixture.server.requests().isEmpty());
+}
+
+TEST(UserAccountRepositoryTest, RequiredTextGoesOutUntrimmedOptionalTextTidied)
+{
+    RepositoryOverServer fixture;
+    fixture.server.enqueue(test::ScriptedResponse::json(200, sessionAnswer));
+    UserAccountLocaleContext locale{QStringLiteral(" "), QStringLiteral("CN "), QStringLiteral("Asia/Shanghai")};
+    const auto session = test::run(fixture.repository.login({QStringLiteral(" ann "), QStringLiteral(" pw "), locale}));
+    ASSERT_FALSE(session.error);
+    EXPECT_EQ(fixture.lastBody(), QJsonDocument::fromJson(R"({"username_or_email":" ann ","password":" pw ",
+        "country":"CN","time_zone":"Asia/Shanghai"})").object());
+
+    fixture.server.enqueue(test::ScriptedResponse::json(200, sessionAnswer));
+    test::run(fixture.repository.loginWithGoogle(
+        {QStringLiteral(" tok "), QStringLiteral("  "), {}, QStringLiteral(" ios "), QStringLiteral("")}));
+    EXPECT_EQ(fixture.lastBody(), QJsonDocument::fromJson(R"({"id_token":" tok ","source":"ios"})").object());
+}
+
+TEST(UserAccountRepositoryTest, SessionAnswerBreakingTheContractIsRefused)
+{
+    RepositoryOverServer fixture;
+    fixture.server.enqueue(test::ScriptedResponse::json(
+        200, R"({"access_token":"a","refresh_token":"r","token_type":"mac","user_id":"65a1b2c3d4e5f60718293a4b"})"));
+    const auto error = test::run(fixture.repository.refreshSession(QStringLiteral("r"))).errorAs<UserAccountError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), invalidSession);
+    EXPECT_EQ(fixture.lastBody(), QJsonDocument::fromJson(R"({"refresh_token":"r"})").object());
+    EXPECT_FALSE(fixture.server.requests().last().hasHeader("Authorization"));
 }
