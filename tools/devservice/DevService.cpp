@@ -145,7 +145,14 @@ std::variant<Authorized, AuthFailure> DevService::authorize(const QByteArray& au
     const QString header = QString::fromUtf8(authorizationHeader).trimmed();
     if (!header.startsWith(bearerPrefix, Qt::CaseInsensitive))
         return AuthFailure{false, {}, QStringLiteral("Not authenticated")};
-    const TokenIssuer::Check check = m_issuer.verify(header.mid(bearerPrefix.size()).trimmed());
+    return authorizeToken(header.mid(bearerPrefix.size()).trimmed());
+}
+
+std::variant<Authorized, AuthFailure> DevService::authorizeToken(const QString& accessToken)
+{
+    if (accessToken.isEmpty())
+        return AuthFailure{false, {}, QStringLiteral("Not authenticated")};
+    const TokenIssuer::Check check = m_issuer.verify(accessToken);
     switch (check.verdict) {
     case TokenIssuer::Verdict::Malformed:
         return AuthFailure{false, {}, QStringLiteral("Could not validate credentials")};
@@ -161,6 +168,17 @@ std::variant<Authorized, AuthFailure> DevService::authorize(const QByteArray& au
     if (session->revoked)
         return AuthFailure{true, session->revokeCode, session->revokeMessage};
     return Authorized{user, session->id};
+}
+
+bool DevService::sessionActive(const QString& sessionId) const
+{
+    const auto session = m_sessions.constFind(sessionId);
+    if (session == m_sessions.constEnd() || session->revoked)
+        return false;
+    for (const auto& user : m_users)
+        if (user->id == session->userId)
+            return user->isActive;
+    return false;
 }
 
 void DevService::revokeSessions(const QString& userId, const QString& code, const QString& message,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConversationStore.h"
 #include "TokenIssuer.h"
 
 #include <QByteArray>
@@ -18,6 +19,10 @@ struct DevServiceConfig {
     qint64 refreshTokenLifetime = 30 * 24 * 3600;
     // The one Google ID token this stand-in accepts; empty: Google sign-in is refused.
     QString googleTestIdToken;
+    // Pace of the scripted replies on the task socket: the pause between two streamed chunks
+    // (0: as fast as the event loop turns) and the length of a chunk in UTF-16 code units.
+    int replyChunkMs = 30;
+    int replyChunkChars = 24;
 };
 
 struct User {
@@ -80,11 +85,17 @@ public:
     std::optional<TokenPair> refresh(const QString& refreshToken);
     // Checks the value of an Authorization header.
     std::variant<Authorized, AuthFailure> authorize(const QByteArray& authorizationHeader);
+    // Checks a bare access token (the task socket carries it in its URL) by the same rules.
+    std::variant<Authorized, AuthFailure> authorizeToken(const QString& accessToken);
+    // Whether a sign-in session still stands: not ended, and its user still active.
+    bool sessionActive(const QString& sessionId) const;
     // Ends every session of a user but `keepSessionId`; their tokens then ask for a new sign-in.
     void revokeSessions(const QString& userId, const QString& code, const QString& message,
                         const QString& keepSessionId = {});
 
     QString createApiKey(User& user);
+
+    ConversationStore& conversations() { return m_conversations; }
 
 private:
     struct Session {
@@ -105,6 +116,7 @@ private:
     QHash<QString, Session> m_sessions;
     // Hash of every refresh token ever issued → its session; only the session's current one works.
     QHash<QByteArray, QString> m_refreshTokens;
+    ConversationStore m_conversations;
 };
 
 } // namespace velmor::devservice

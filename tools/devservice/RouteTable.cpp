@@ -2,6 +2,7 @@
 
 #include "Json.h"
 
+#include <QHttpServerResponder>
 #include <QMetaEnum>
 #include <cstdio>
 
@@ -20,6 +21,14 @@ void logRequest(const QHttpServerRequest& request, int status)
     std::fprintf(stderr, "%s %s -> %d\n", methodWord(request.method()).constData(),
                  request.url().path().toUtf8().constData(), status);
     std::fflush(stderr);
+}
+
+bool isWebSocketUpgrade(const QHttpServerRequest& request)
+{
+    for (const auto& [name, value] : request.headers())
+        if (name.compare("upgrade", Qt::CaseInsensitive) == 0 && value.trimmed().compare("websocket", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -48,6 +57,20 @@ void RouteTable::add(const QString& path, QHttpServerRequest::Method method, Han
     m_methods.insert(path, methodWord(method));
     m_server.route(path, method, [handler = std::move(handler)](const QHttpServerRequest& request) {
         return handler(request);
+    });
+}
+
+void RouteTable::addUpgrade(const QString& path)
+{
+    m_methods.insert(path, methodWord(QHttpServerRequest::Method::Get));
+    m_server.route(path, QHttpServerRequest::Method::Get, [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        // Left unanswered, the request becomes a WebSocket.
+        if (isWebSocketUpgrade(request))
+            return;
+        QHttpServerResponse response = errorResponse(Status::UpgradeRequired, QStringLiteral("Upgrade Required"));
+        response.setHeader("Upgrade", "websocket");
+        logRequest(request, int(response.statusCode()));
+        response.write(std::move(responder));
     });
 }
 

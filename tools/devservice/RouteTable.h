@@ -18,6 +18,9 @@ public:
     explicit RouteTable(QHttpServer& server);
 
     void add(const QString& path, QHttpServerRequest::Method method, Handler handler);
+    // A path that only takes WebSocket upgrades. The server upgrades only requests that a route has
+    // taken, and hands the socket to its newWebSocketConnection signal; a plain request gets 426.
+    void addUpgrade(const QString& path);
 
 private:
     QHttpServer& m_server;

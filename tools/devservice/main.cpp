@@ -4,6 +4,7 @@
 #include "DevService.h"
 #include "KeyRoutes.h"
 #include "RouteTable.h"
+#include "TaskSocket.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -48,7 +49,13 @@ Options parseOptions(const QCoreApplication& app)
     const QCommandLineOption google(QStringLiteral("google-test-id-token"),
                                     QStringLiteral("The one Google ID token accepted, for tests; without it Google sign-in is refused."),
                                     QStringLiteral("TOKEN"));
-    parser.addOptions({port, email, password, username, lifetime, google});
+    const QCommandLineOption chunkMs(QStringLiteral("chunk-ms"),
+                                     QStringLiteral("Pause between two streamed reply chunks on the task socket; 0 streams as fast as possible."),
+                                     QStringLiteral("N"), QString::number(options.config.replyChunkMs));
+    const QCommandLineOption chunkChars(QStringLiteral("chunk-chars"),
+                                        QStringLiteral("Characters per streamed reply chunk on the task socket."),
+                                        QStringLiteral("N"), QString::number(options.config.replyChunkChars));
+    parser.addOptions({port, email, password, username, lifetime, google, chunkMs, chunkChars});
     parser.process(app);
 
     bool ok = false;
@@ -59,6 +66,12 @@ Options parseOptions(const QCoreApplication& app)
     options.config.accessTokenLifetime = parser.value(lifetime).toLongLong(&ok);
     if (!ok || options.config.accessTokenLifetime <= 0)
         fail(QStringLiteral("--token-lifetime takes a positive number of seconds"));
+    options.config.replyChunkMs = parser.value(chunkMs).toInt(&ok);
+    if (!ok || options.config.replyChunkMs < 0)
+        fail(QStringLiteral("--chunk-ms takes a number of milliseconds, 0 or more"));
+    options.config.replyChunkChars = parser.value(chunkChars).toInt(&ok);
+    if (!ok || options.config.replyChunkChars <= 0)
+        fail(QStringLiteral("--chunk-chars takes a positive number"));
     options.email = parser.value(email).trimmed();
     options.password = parser.value(password);
     options.username = parser.value(username).trimmed();
@@ -95,6 +108,9 @@ int main(int argc, char** argv)
     RouteTable routes(server);
     accountRoutes.install(routes);
     keyRoutes.install(routes);
+    // The task socket shares the HTTP port: its path's upgrade requests are handed to it.
+    TaskSocket taskSocket(service, server);
+    taskSocket.install(routes);
 
     const quint16 port = server.listen(QHostAddress::LocalHost, options.port);
     if (port == 0)
