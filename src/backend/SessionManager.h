@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -84,6 +85,16 @@ signals:
 
 private:
     struct Refresh;
+    // The refresh itself, detached from every caller: a caller that stops waiting does not stop it.
+    static QCoro::Task<> runRefresh(QPointer<SessionManager> self, std::shared_ptr<Refresh> refresh,
+                                    std::shared_ptr<SessionRefreshProviding> provider, QString refreshToken);
+    // Stores a complete session and publishes it; invalidates with "TOKEN_MISSING" otherwise.
+    bool storeSession(const AuthenticatedSession& session);
+    // Releases the waiters of the refresh in flight with `error`; its late result is dropped.
+    void detachActiveRefresh(std::exception_ptr error);
+    void applyAuthenticationState(bool isLoggedIn, const AuthenticationState& state,
+                                  const std::optional<AuthenticationInvalidation>& invalidation);
+
     std::shared_ptr<TokenStorage> m_tokenStorage;
     std::shared_ptr<UserStorage> m_userStorage;
     std::shared_ptr<SessionRefreshProviding> m_refreshProvider;
