@@ -38,14 +38,14 @@ bool isSendableHeader(const QString& name, const QString& value)
                         [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\0'; });
 }
 
-// Errors QtNetwork reports for a complete HTTP answer with a 4xx or 5xx status.
-bool isHTTPStatusError(QNetworkReply::NetworkError error)
+// Whether an answer whose head arrived was then broken off below HTTP. QtNetwork also reports
+// every 4xx and 5xx status as an error (content, protocol-operation, server and proxy codes);
+// those are complete answers.
+bool brokeOffBelowHTTP(QNetworkReply::NetworkError error)
 {
     const int code = error;
-    return code == QNetworkReply::NoError
-        || (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
-        || code == QNetworkReply::ProtocolInvalidOperationError
-        || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+    return (code >= QNetworkReply::ConnectionRefusedError && code <= QNetworkReply::UnknownNetworkError)
+        || code == QNetworkReply::ProtocolFailure;
 }
 
 bool isFollowedRedirect(int status)
@@ -180,7 +180,7 @@ QCoro::Task<QByteArray> NetworkTransfer::read(qint64 maxBytes)
         if (m_reply->bytesAvailable() > 0)
             co_return maxBytes < 0 ? m_reply->readAll() : m_reply->read(std::max<qint64>(maxBytes, 1));
         if (m_reply->isFinished()) {
-            if (!isHTTPStatusError(m_reply->error()))
+            if (brokeOffBelowHTTP(m_reply->error()))
                 throw TransportError(TransportError::Kind::network, m_reply->error(), m_reply->errorString());
             co_return QByteArray();
         }

@@ -211,6 +211,8 @@ TEST(APIAsyncClient, ErrorStatusesAreAnswersNotTransportFailures)
         {ScriptedResponse::json(500, ""), AuthError::serverError(QString())},
         {ScriptedResponse::json(503, "{\"detail\":\"maintenance\"}"), AuthError::serverError(QStringLiteral("maintenance"))},
         {ScriptedResponse::json(408, "{}"), AuthError::connectionTimeout()},
+        {ScriptedResponse::json(407, "{\"detail\":\"proxy says no\"}"), AuthError::other(QStringLiteral("proxy says no"))},
+        {ScriptedResponse::json(418, "{\"detail\":\"teapot\"}"), AuthError::other(QStringLiteral("teapot"))},
         // A redirect that is not followed is the answer; its empty body is an empty message.
         {ScriptedResponse::redirect(302, "ftp://elsewhere/x"), AuthError::other(QString())},
     };
