@@ -168,8 +168,10 @@ void GoogleSignInClient::Attempt::finish(std::optional<GoogleSignInResult> value
         presentingWindow->requestActivate();
     if (waiter) {
         const std::coroutine_handle<> handle = std::exchange(waiter, {});
-        // The attempt stays alive in the waiting coroutine's frame until it resumes.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle]() { handle.resume(); }, Qt::QueuedConnection);
+        // The attempt stays alive in the waiting coroutine's frame until it resumes. Without an
+        // event loop any more (the process is ending) the coroutine is left suspended.
+        if (auto* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, [handle]() { handle.resume(); }, Qt::QueuedConnection);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/AccountSessionEndReason.h"
 #include "features/account/presentation/UserAccountViewModel.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@
 
 namespace velmor {
 
-class AccountSessionEndReason;
 class APIAsyncClient;
 class SessionManager;
 class UserAccountRepositoryProtocol;
