@@ -2,17 +2,24 @@
 
 // Helpers shared by the account tests.
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
 namespace velmor::test {
 
 // QCoro::waitFor never returns when the task fails (the failure is lost in its helper coroutine),
-// so failing tasks are run through a wrapper that catches.
+// so tasks that may fail are run through a wrapper that catches. Unlike support/TaskOutcome.h this
+// also takes tasks without a value.
 template<class T>
 struct Outcome {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
@@ -51,10 +58,22 @@ QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
     co_return outcome;
 }
 
+// Runs the event loop until `task` has ended; a task still running after `timeoutMs` fails the
+// test instead of hanging it.
 template<class T>
-Outcome<T> run(QCoro::Task<T> task)
+Outcome<T> run(QCoro::Task<T> task, int timeoutMs = 15'000)
 {
-    return QCoro::waitFor(capture(std::move(task)));
+    auto captured = capture(std::move(task));
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer tick; // wakes the wait so the deadline is seen
+    tick.start(20);
+    while (!captured.isReady() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!captured.isReady()) {
+        ADD_FAILURE() << "the task did not finish within " << timeoutMs << " ms";
+        return Outcome<T>{{}, std::make_exception_ptr(std::runtime_error("task did not finish"))};
+    }
+    return QCoro::waitFor(captured);
 }
 
 } // namespace velmor::test
