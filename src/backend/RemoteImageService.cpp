@@ -88,6 +88,13 @@ QCoro::Task<QImage> RemoteImageService::fetchImage(QString urlText)
             reply->abort();
         }
     });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&tooLarge, reply, maxBytes] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > maxBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
     QObject::connect(reply, &QNetworkReply::errorOccurred, reply, [&timedOut, &tooLarge](QNetworkReply::NetworkError error) {
         if (error == QNetworkReply::OperationCanceledError && !tooLarge)
             timedOut = true;

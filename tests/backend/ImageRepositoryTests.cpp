@@ -2,8 +2,8 @@
 #include "backend/ImageRepository.h"
 
 #include "ImageTestData.h"
-#include "TaskResult.h"
-#include "TestHttpServer.h"
+#include "support/LoopbackServer.h"
+#include "support/TaskOutcome.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -16,21 +16,33 @@
 using namespace velmor;
 using velmor::test::encodeImage;
 using velmor::test::makeTestImage;
-using velmor::test::TestHttpServer;
+using velmor::test::LoopbackServer;
+using velmor::test::ScriptedResponse;
 
 namespace {
 
 struct RepositoryFixture : ::testing::Test {
     QTemporaryDir root;
-    TestHttpServer server;
+    LoopbackServer server;
     std::shared_ptr<LocalImageManager> local = std::make_shared<LocalImageManager>(root.filePath(QStringLiteral("images")));
     std::shared_ptr<RemoteImageService> remote = std::make_shared<RemoteImageService>();
     std::unique_ptr<ImageRepository> repository = std::make_unique<ImageRepository>(local, remote);
 
     void SetUp() override
     {
-        server.route(QStringLiteral("/remote.png"), {200, "image/png", encodeImage(makeTestImage(20, 10)), {}});
-        server.route(QStringLiteral("/other.png"), {200, "image/png", encodeImage(makeTestImage(30, 15)), {}});
+        server.setHandler([](const velmor::test::RecordedRequest& request) {
+            if (request.path() == QLatin1String("/remote.png"))
+                return ScriptedResponse::text(200, encodeImage(makeTestImage(20, 10)), "image/png");
+            if (request.path() == QLatin1String("/other.png"))
+                return ScriptedResponse::text(200, encodeImage(makeTestImage(30, 15)), "image/png");
+            return ScriptedResponse::text(404, "<html><body>Not Found</body></html>", "text/html");
+        });
+    }
+    QImage loaded(const QString& name, std::optional<QString> url)
+    {
+        auto outcome = velmor::test::runTask(repository->loadImage(name, std::move(url)));
+        EXPECT_TRUE(outcome.succeeded());
+        return outcome.value.value_or(QImage());
     }
     QString remoteURL(const QString& path = QStringLiteral("/remote.png")) const { return server.url(path).toString(); }
     void writeCacheFile(const QString& name, const QByteArray& bytes)
@@ -41,7 +53,11 @@ struct RepositoryFixture : ::testing::Test {
     }
     ImageError loadFailure(const QString& name, std::optional<QString> url)
     {
-        return velmor::test::waitForFailure<ImageError>(repository->loadImage(name, std::move(url)));
+        auto outcome = velmor::test::runTask(repository->loadImage(name, std::move(url)));
+        if (auto error = outcome.errorAs<ImageError>())
+            return *error;
+        ADD_FAILURE() << "the load did not fail with an ImageError";
+        return ImageError(QString(), -1, QString());
     }
 };
 
@@ -52,27 +68,27 @@ TEST_F(RepositoryFixture, CachedImageIsServedWithoutDownload)
     local->saveImage(makeTestImage(5, 5), QStringLiteral("cached"));
     QSignalSpy loading(repository.get(), &ImageRepository::isLoadingChanged);
 
-    const QImage image = velmor::test::waitForValue(repository->loadImage(QStringLiteral("cached"), remoteURL()));
+    const QImage image = loaded(QStringLiteral("cached"), remoteURL());
     EXPECT_EQ(image.size(), QSize(5, 5));
-    EXPECT_TRUE(server.requestedPaths().isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(loading.count(), 2);
     EXPECT_FALSE(repository->isLoading());
 }
 
 TEST_F(RepositoryFixture, DownloadedImageIsStoredUnderItsName)
 {
-    const QImage image = velmor::test::waitForValue(repository->loadImage(QStringLiteral("fresh"), remoteURL()));
+    const QImage image = loaded(QStringLiteral("fresh"), remoteURL());
     EXPECT_EQ(image.size(), QSize(20, 10));
     EXPECT_TRUE(local->imageExists(QStringLiteral("fresh")));
 
     // The second load comes from the cache.
-    velmor::test::waitForValue(repository->loadImage(QStringLiteral("fresh"), remoteURL()));
-    EXPECT_EQ(server.requestedPaths().size(), 1);
+    loaded(QStringLiteral("fresh"), remoteURL());
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(RepositoryFixture, EmptyNameSkipsTheCacheAndStoresNothing)
 {
-    const QImage image = velmor::test::waitForValue(repository->loadImage(QString(), remoteURL()));
+    const QImage image = loaded(QString(), remoteURL());
     EXPECT_EQ(image.size(), QSize(20, 10));
     EXPECT_TRUE(QDir(local->imagesDirectory()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
@@ -95,7 +111,7 @@ TEST_F(RepositoryFixture, FailuresWithoutUsableCacheOrFallback)
 TEST_F(RepositoryFixture, BrokenCacheFileIsRemovedAndRefetched)
 {
     writeCacheFile(QStringLiteral("broken"), "<html>not an image</html>");
-    const QImage image = velmor::test::waitForValue(repository->loadImage(QStringLiteral("broken"), remoteURL()));
+    const QImage image = loaded(QStringLiteral("broken"), remoteURL());
     EXPECT_EQ(image.size(), QSize(20, 10));
     const auto stored = local->loadImage(QStringLiteral("broken"));
     ASSERT_TRUE(stored);
@@ -113,7 +129,9 @@ TEST_F(RepositoryFixture, RepositoryGoneBeforeTheDownloadEndsStoresNothing)
 {
     auto task = repository->loadImage(QStringLiteral("late"), remoteURL());
     repository.reset();
-    const QImage image = velmor::test::waitForValue(std::move(task));
+    auto outcome = velmor::test::runTask(std::move(task));
+    ASSERT_TRUE(outcome.succeeded());
+    const QImage image = *outcome.value;
     EXPECT_EQ(image.size(), QSize(20, 10));
     EXPECT_FALSE(local->imageExists(QStringLiteral("late")));
 }

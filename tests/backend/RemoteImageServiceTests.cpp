@@ -2,33 +2,60 @@
 #include "backend/RemoteImageService.h"
 
 #include "ImageTestData.h"
-#include "TaskResult.h"
-#include "TestHttpServer.h"
+#include "support/LoopbackServer.h"
+#include "support/TaskOutcome.h"
 
-#include <QCoro/QCoroTask>
+#include <QHash>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace velmor;
-using velmor::test::TestHttpServer;
+using velmor::test::LoopbackServer;
+using velmor::test::ScriptedResponse;
 
 namespace {
 
+// Answers by path; anything else is a 404 error page.
+void serve(LoopbackServer& server, QHash<QString, ScriptedResponse> routes)
+{
+    server.setHandler([routes](const velmor::test::RecordedRequest& request) {
+        return routes.value(request.path(), ScriptedResponse::text(404, "<html><body>Not Found</body></html>", "text/html"));
+    });
+}
+
+ScriptedResponse imageAnswer(const QByteArray& bytes, const QByteArray& type = "image/png")
+{
+    return ScriptedResponse::text(200, bytes, type);
+}
+
 ImageError fetchFailure(RemoteImageService& service, const QString& url)
 {
-    return velmor::test::waitForFailure<ImageError>(service.fetchImage(url));
+    auto outcome = velmor::test::runTask(service.fetchImage(url));
+    if (auto error = outcome.errorAs<ImageError>())
+        return *error;
+    ADD_FAILURE() << "fetch of " << url.toStdString() << " did not fail with an ImageError";
+    return ImageError(QString(), -1, QString());
+}
+
+QImage fetched(RemoteImageService& service, const QString& url)
+{
+    auto outcome = velmor::test::runTask(service.fetchImage(url));
+    EXPECT_TRUE(outcome.succeeded()) << url.toStdString();
+    return outcome.value.value_or(QImage());
 }
 
 } // namespace
 
 TEST(RemoteImageService, DownloadsAndDecodesAnImage)
 {
-    TestHttpServer server;
-    server.route(QStringLiteral("/a.png"), {200, "image/png", velmor::test::encodeImage(velmor::test::makeTestImage(12, 9)), {}});
+    LoopbackServer server;
+    serve(server, {{QStringLiteral("/a.png"), imageAnswer(velmor::test::encodeImage(velmor::test::makeTestImage(12, 9)))}});
     RemoteImageService service;
 
-    const QImage image = velmor::test::waitForValue(service.fetchImage(server.url(QStringLiteral("/a.png?X-Sig=secret")).toString()));
+    const QImage image = fetched(service, server.url(QStringLiteral("/a.png?X-Sig=secret")).toString());
     EXPECT_EQ(image.size(), QSize(12, 9));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().target, QByteArray("/a.png?X-Sig=secret"));
 }
 
 TEST(RemoteImageService, RefusesTextsThatAreNoHttpURL)
@@ -49,13 +76,15 @@ TEST(RemoteImageService, RefusesTextsThatAreNoHttpURL)
 
 TEST(RemoteImageService, AnswersThatAreNoUsableImageFailToDecode)
 {
-    TestHttpServer server;
-    server.route(QStringLiteral("/page"), {200, "text/html", "<html><body>Sign in</body></html>", {}});
-    server.route(QStringLiteral("/empty"), {200, "image/png", QByteArray(), {}});
-    server.route(QStringLiteral("/svg"), {200, "image/svg+xml",
-                                          "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10'/></svg>", {}});
-    // Small on the wire, far beyond the decoded-size limit.
-    server.route(QStringLiteral("/wide"), {200, "image/png", velmor::test::encodeImage(velmor::test::makeTestImage(20000, 1)), {}});
+    LoopbackServer server;
+    serve(server, {
+        {QStringLiteral("/page"), ScriptedResponse::text(200, "<html><body>Sign in</body></html>", "text/html")},
+        {QStringLiteral("/empty"), imageAnswer(QByteArray())},
+        {QStringLiteral("/svg"), imageAnswer("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10'/></svg>",
+                                             "image/svg+xml")},
+        // Small on the wire, far beyond the decoded-size limit.
+        {QStringLiteral("/wide"), imageAnswer(velmor::test::encodeImage(velmor::test::makeTestImage(20000, 1)))},
+    });
     RemoteImageService service;
 
     for (const char* path : {"/page", "/missing", "/empty", "/svg", "/wide"}) {
@@ -68,15 +97,24 @@ TEST(RemoteImageService, AnswersThatAreNoUsableImageFailToDecode)
 
 TEST(RemoteImageService, StopsDownloadsBeyondTheByteCap)
 {
-    TestHttpServer server;
+    LoopbackServer server;
     const QByteArray png = velmor::test::encodeImage(velmor::test::makeTestImage(64, 64));
-    server.route(QStringLiteral("/big"), {200, "image/png", QByteArray(4096, 'x'), {}});
-    server.route(QStringLiteral("/announced"), {200, "image/png", png, qint64(50'000'000)});
+    ScriptedResponse announced = imageAnswer(png);
+    announced.withHeader("Content-Length", "50000000");
+    announced.stallAfter = png.size();
+    // Without a length the cap applies to what arrives.
+    ScriptedResponse unannounced = imageAnswer(QByteArray(64 * 1024, 'x'));
+    unannounced.chunked = true;
+    unannounced.pieceSize = 4096;
+    unannounced.pieceDelayMs = 5;
+    serve(server, {{QStringLiteral("/big"), imageAnswer(QByteArray(4096, 'x'))},
+                   {QStringLiteral("/announced"), announced},
+                   {QStringLiteral("/unannounced"), unannounced}});
     RemoteImageService::Options options;
     options.maxBytes = 1024;
     RemoteImageService service(nullptr, options);
 
-    for (const char* path : {"/big", "/announced"}) {
+    for (const char* path : {"/big", "/announced", "/unannounced"}) {
         SCOPED_TRACE(path);
         const ImageError error = fetchFailure(service, server.url(QString::fromLatin1(path)).toString());
         EXPECT_EQ(error.domain(), QStringLiteral("RemoteImageService"));
