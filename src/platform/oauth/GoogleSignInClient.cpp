@@ -44,8 +44,11 @@ struct GoogleSignInClient::Attempt : std::enable_shared_from_this<Attempt> {
 
     // Resumes the waiting sign-in on a later turn of the event loop, never inside a Qt signal of
     // the flow that is being torn down.
+    // Holds a plain pointer: GCC 12 destroys the members of a brace-initialised awaiter
+    // temporary twice inside co_await, which would release a shared_ptr too early. The
+    // caller keeps the attempt alive across the await.
     struct Awaiter {
-        std::shared_ptr<Attempt> attempt;
+        Attempt* attempt;
         bool await_ready() const noexcept { return attempt->finished; }
         void await_suspend(std::coroutine_handle<> handle) noexcept { attempt->waiter = handle; }
         void await_resume() const noexcept {}
@@ -218,10 +221,11 @@ QCoro::Task<std::optional<GoogleSignInResult>> GoogleSignInClient::signIn(QWindo
     attempt->start(m_configuration);
 
     // From here on `this` may go away (its destructor cancels the attempt); only the attempt is used.
-    co_await Attempt::Awaiter{attempt};
+    co_await Attempt::Awaiter{attempt.get()};
     if (attempt->error)
         std::rethrow_exception(attempt->error);
-    co_return attempt->result;
+    auto result = attempt->result;
+    co_return result;
 }
 
 } // namespace velmor::platform
