@@ -47,6 +47,9 @@ public:
     bool isLoggedIn() const { return m_isLoggedIn; }
     const AuthenticationState& authenticationState() const { return m_authenticationState; }
 
+    // Where the signed-in user's ID is kept; the account module checks a loaded user against it.
+    const std::shared_ptr<UserStorage>& userStorage() const { return m_userStorage; }
+
     void setOnAuthenticationInvalidated(InvalidationHandler handler);
     void setRefreshProvider(std::shared_ptr<SessionRefreshProviding> provider);
 

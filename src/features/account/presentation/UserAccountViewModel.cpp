@@ -3,7 +3,6 @@
 #include "backend/SessionManager.h"
 #include "backend/UserAccountError.h"
 #include "backend/UserStorage.h"
-#include "platform/UserDefaults.h"
 #include "platform/oauth/GoogleSignInProviding.h"
 
 #include <QGuiApplication>
@@ -29,8 +28,15 @@ UserAccountViewModel::UserAccountViewModel(std::shared_ptr<UserAccountUseCases> 
     , m_useCases(std::move(useCases))
     , m_sessionManager(sessionManager)
     , m_googleSignIn(std::move(googleSignIn))
-    , m_storedUserIDSource([] { return UserStorage(platform::UserDefaults::standard()).userID(); })
 {
+    if (m_sessionManager && m_sessionManager->userStorage()) {
+        QPointer<SessionManager> manager = m_sessionManager;
+        m_storedUserIDSource = [manager]() -> std::optional<QString> {
+            if (!manager || !manager->userStorage())
+                return std::nullopt;
+            return manager->userStorage()->userID();
+        };
+    }
     if (m_sessionManager)
         m_sessionManager->setRefreshProvider(m_useCases);
 }
