@@ -104,6 +104,7 @@ ChangePasswordView::ChangePasswordView(UserAccountViewModel* viewModel, QWidget*
     m_bannerSymbol->setFixedSize(16, 16);
     bannerRow->addWidget(m_bannerSymbol, 0, Qt::AlignTop);
     m_bannerText = AccountStyle::plainLabel(QString(), TextStyle::callout, m_banner);
+    m_bannerText->setObjectName(QStringLiteral("messageBannerText"));
     m_bannerText->setWordWrap(true);
     m_bannerText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bannerRow->addWidget(m_bannerText, 1);
