@@ -67,6 +67,17 @@ TEST_F(CacheFixture, NamesThatCouldLeaveTheFolderAreRefused)
     EXPECT_TRUE(QDir(cacheDir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
+TEST_F(CacheFixture, CachedFileDoesNotCarryTheSourceFileName)
+{
+    QImage image = makeTestImage();
+    setSourceFileName(image, QStringLiteral("private-holiday-photo.png"));
+    manager.saveImage(image, QStringLiteral("named"));
+    QFile file(QDir(cacheDir()).filePath(QStringLiteral("named")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("private-holiday-photo"));
+    EXPECT_EQ(sourceFileName(image), QStringLiteral("private-holiday-photo.png")) << "the caller's image is untouched";
+}
+
 TEST_F(CacheFixture, UnencodableImageFailsAndKeepsTheEarlierFile)
 {
     manager.saveImage(makeTestImage(4, 4), QStringLiteral("kept"));
