@@ -43,9 +43,16 @@ public:
 
     Reply send(const QByteArray& method, const QString& path, const QByteArray& body = {}, const QString& token = {})
     {
+        return sendTyped(method, path, body, body.isEmpty() ? QByteArray() : QByteArrayLiteral("application/json"), token);
+    }
+
+    // `path` may carry a query and percent-encoded segments; it is sent as written.
+    Reply sendTyped(const QByteArray& method, const QString& path, const QByteArray& body, const QByteArray& contentType,
+                    const QString& token = {})
+    {
         QNetworkRequest request(m_base.resolved(QUrl(path)));
-        if (!body.isEmpty())
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        if (!contentType.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         if (!token.isEmpty())
             request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         return QCoro::waitFor(sendAsync(&m_network, request, method, body));
@@ -55,7 +62,12 @@ public:
     {
         return send("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
     }
+    Reply put(const QString& path, const QJsonObject& body, const QString& token = {})
+    {
+        return send("PUT", path, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
+    }
     Reply get(const QString& path, const QString& token) { return send("GET", path, {}, token); }
+    Reply del(const QString& path, const QString& token) { return send("DELETE", path, {}, token); }
 
     Reply login(const QString& usernameOrEmail, const QString& password)
     {

@@ -97,6 +97,11 @@ public:
 
     ConversationStore& conversations() { return m_conversations; }
 
+    // Where clients reach this service, "http://127.0.0.1:PORT": links it hands out point there.
+    // Set once the server listens.
+    void setPublicBaseUrl(const QString& url) { m_publicBaseUrl = url; }
+    const QString& publicBaseUrl() const { return m_publicBaseUrl; }
+
 private:
     struct Session {
         QString id;
@@ -117,6 +122,7 @@ private:
     // Hash of every refresh token ever issued → its session; only the session's current one works.
     QHash<QByteArray, QString> m_refreshTokens;
     ConversationStore m_conversations;
+    QString m_publicBaseUrl;
 };
 
 } // namespace velmor::devservice

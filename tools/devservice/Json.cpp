@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <cmath>
 
 namespace velmor::devservice {
 
@@ -81,6 +82,33 @@ std::optional<QString> JsonBody::tidied(const QString& key)
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
+}
+
+std::optional<bool> JsonBody::flag(const QString& key)
+{
+    const QJsonValue value = m_object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isBool()) {
+        fail(QStringLiteral("Field \"%1\" must be true or false.").arg(key));
+        return std::nullopt;
+    }
+    return value.toBool();
+}
+
+std::optional<qint64> JsonBody::integer(const QString& key)
+{
+    const QJsonValue value = m_object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    // 2^63 is exactly representable; anything from there on does not fit.
+    constexpr double limit = 9223372036854775808.0;
+    const double number = value.toDouble();
+    if (!value.isDouble() || std::floor(number) != number || number >= limit || number < -limit) {
+        fail(QStringLiteral("Field \"%1\" must be a whole number.").arg(key));
+        return std::nullopt;
+    }
+    return value.toInteger();
 }
 
 void JsonBody::fail(const QString& message)

@@ -36,6 +36,10 @@ public:
     std::optional<QString> optional(const QString& key);
     // Like optional(), but trimmed, and a blank text counts as missing.
     std::optional<QString> tidied(const QString& key);
+    // true or false, or missing or null; any other kind is a problem.
+    std::optional<bool> flag(const QString& key);
+    // A whole number that fits 64 bits, or missing or null; any other kind is a problem.
+    std::optional<qint64> integer(const QString& key);
 
 private:
     void fail(const QString& message);

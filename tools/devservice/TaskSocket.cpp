@@ -268,6 +268,8 @@ void TaskSocket::startReply(const Connection& connection, const QJsonObject& fra
         }
     }
 
+    if (!model.trimmed().isEmpty())
+        thread->model = model.trimmed();
     // After attachments were uploaded the frame carries no text: the upload stored the message.
     if (!userMessage.trimmed().isEmpty() || !userWrapper.trimmed().isEmpty()) {
         QJsonObject part{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), userMessage}};
@@ -282,6 +284,7 @@ void TaskSocket::startReply(const Connection& connection, const QJsonObject& fra
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
     const QString taskId = store.addTask(*thread, {{}, QStringLiteral("running"), startedAt, startedAt, {}}).id;
     thread->status = QStringLiteral("intask");
+    store.touch(*thread);
 
     const QString userText = userMessage.trimmed().isEmpty() ? userWrapper : userMessage;
     auto reply = std::make_unique<Reply>();
@@ -334,6 +337,14 @@ void TaskSocket::streamNextChunk(const QString& threadId)
     if (it == m_replies.end())
         return;
     Reply& reply = *it->second;
+    // The thread was deleted meanwhile: the reply has nowhere to go.
+    if (!m_service.conversations().thread(reply.threadId, reply.ownerId)) {
+        const std::unique_ptr<Reply> dropped = takeReply(threadId);
+        sendToUser(dropped->ownerId, {{QStringLiteral("event"), QStringLiteral("thread_cancelled")},
+                                      {QStringLiteral("thread_id"), dropped->threadId}});
+        logLine(QStringLiteral("reply -> dropped with its thread"));
+        return;
+    }
     if (reply.nextChunk < reply.chunks.size()) {
         const int index = reply.nextChunk++;
         const bool reasoning = index < reply.reasoningChunkCount;
@@ -441,6 +452,7 @@ void TaskSocket::cancelReply(const Connection& connection, const QJsonObject& fr
         }
     }
     thread->status = QStringLiteral("completed");
+    m_service.conversations().touch(*thread);
     sendToUser(reply->ownerId, {{QStringLiteral("event"), QStringLiteral("thread_cancelled")},
                                 {QStringLiteral("thread_id"), thread->id}});
     logLine(QStringLiteral("cancel_thread -> cancelled"));

@@ -1,6 +1,7 @@
 // velmor-devservice: a local stand-in of the Velmor service for development and end-to-end tests.
 // Everything lives in memory and is gone when the process ends.
 #include "AccountRoutes.h"
+#include "ConversationRoutes.h"
 #include "DevService.h"
 #include "KeyRoutes.h"
 #include "RouteTable.h"
@@ -104,10 +105,12 @@ int main(int argc, char** argv)
     // The route groups' handlers refer to them, so they live as long as the server.
     AccountRoutes accountRoutes(service);
     KeyRoutes keyRoutes(service);
+    ConversationRoutes conversationRoutes(service);
     QHttpServer server;
     RouteTable routes(server);
     accountRoutes.install(routes);
     keyRoutes.install(routes);
+    conversationRoutes.install(routes);
     // The task socket shares the HTTP port: its path's upgrade requests are handed to it.
     TaskSocket taskSocket(service, server);
     taskSocket.install(routes);
@@ -115,6 +118,7 @@ int main(int argc, char** argv)
     const quint16 port = server.listen(QHostAddress::LocalHost, options.port);
     if (port == 0)
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options.port));
+    service.setPublicBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 
     // The demo account is a local test account, printed so that whoever started us can sign in.
     printLine(QStringLiteral("demo email: %1").arg(options.email));
