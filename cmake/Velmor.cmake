@@ -32,8 +32,11 @@ function(velmor_test target)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${VELMOR_WARNINGS})
   target_link_libraries(${target} PRIVATE velmor_test_support ${ARG_LIBS})
+  # Where tests find their fixtures and write what a person may want to look at (screenshots).
+  target_compile_definitions(${target} PRIVATE
+    VELMOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELMOR_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELMOR_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 120)
 endfunction()

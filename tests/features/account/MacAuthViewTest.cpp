@@ -262,10 +262,8 @@ TEST_F(MacAuthViewTest, ForgotPasswordClearsMessagesAndPresentsTheSheetOnTheSame
 
 TEST_F(MacAuthViewTest, RendersALaidOutCard)
 {
-    // Beside the test program's folder: the build directory.
-    QString buildDir = qEnvironmentVariable("VELMOR_BINARY_DIR");
-    if (buildDir.isEmpty())
-        buildDir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(".."));
+    // Screenshots land in the build directory, where a person can look at them.
+    const QString buildDir = QStringLiteral(VELMOR_BINARY_DIR);
     const QString folder = QDir::cleanPath(QDir(buildDir).filePath(QStringLiteral("screenshots")));
     ASSERT_TRUE(QDir().mkpath(folder));
 
