@@ -102,8 +102,11 @@ TEST(ContentPartJson, RoundTripsEveryPayload)
     const ContentPart computer = *mapPart(R"({"type": "computer_use", "computer_use": {"action": "read_file",
         "params": {"path": "a.txt", "n": 1}, "display": {"title": "Read"}, "requires_confirmation": false}})");
     const ContentPart video = *mapPart(R"({"type": "video_url", "video_url": {"url": "https://x/v.mp4?a=1&b=%20"}})");
+    // Characters a URL cannot hold as they stand are encoded once, so the stored form reads back equal.
+    const ContentPart oddImage = *mapPart(R"({"type": "image_url", "image_url": {"url": "https://x##frag#/a b/%7e?q=ü"}})");
+    ASSERT_TRUE(oddImage.imageURL);
 
-    for (const ContentPart& part : {quiz, music, flash, computer, video}) {
+    for (const ContentPart& part : {quiz, music, flash, computer, video, oddImage}) {
         const QJsonObject json = part.toJson();
         SCOPED_TRACE(QJsonDocument(json).toJson().toStdString());
         const ContentPart decoded = ContentPart::fromJson(json);

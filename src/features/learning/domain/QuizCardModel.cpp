@@ -66,12 +66,20 @@ std::optional<Enum> optionalEnum(const JsonDecoder& d, const char* key, FromStri
     return value;
 }
 
+// A URL from outside in one canonical form: parsed leniently (characters that need it get
+// encoded), then read back from its fully encoded text, so that writing it and reading it again
+// gives an equal URL. Nothing for empty text or text that forms no URL.
 std::optional<QUrl> parseURL(const QString& text)
 {
-    const QUrl url(text);
-    if (text.isEmpty() || !url.isValid())
+    if (text.isEmpty())
         return std::nullopt;
-    return url;
+    const QUrl lenient(text);
+    if (!lenient.isValid())
+        return std::nullopt;
+    const QUrl canonical(lenient.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    if (!canonical.isValid())
+        return std::nullopt;
+    return canonical;
 }
 
 } // namespace

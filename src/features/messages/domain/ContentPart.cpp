@@ -28,14 +28,20 @@ constexpr struct {
     {Type::computer_use, "computer_use"},
 };
 
+// A URL from outside in one canonical form: parsed leniently (characters that need it get
+// encoded), then read back from its fully encoded text, so that writing it and reading it again
+// gives an equal URL. Nothing for empty text or text that forms no URL.
 std::optional<QUrl> parseURL(const QString& text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    const QUrl url(text);
-    if (!url.isValid())
+    const QUrl lenient(text);
+    if (!lenient.isValid())
         return std::nullopt;
-    return url;
+    const QUrl canonical(lenient.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    if (!canonical.isValid())
+        return std::nullopt;
+    return canonical;
 }
 
 std::optional<QUrl> mediaURL(const std::optional<MediaURLResponse>& media)

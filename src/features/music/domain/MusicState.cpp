@@ -86,14 +86,23 @@ Enum requiredEnum(const JsonDecoder& d, const char* key, const EnumName<Enum> (&
     return *value;
 }
 
-std::optional<QUrl> parseURL(const std::optional<QString>& text)
+// A URL from outside in one canonical form: parsed leniently (characters that need it get
+// encoded), then read back from its fully encoded text, so that writing it and reading it again
+// gives an equal URL. Nothing for empty text or text that forms no URL.
+std::optional<QUrl> parseURL(const std::optional<QString>& maybeText)
 {
-    if (!text || text->isEmpty())
+    if (!maybeText)
         return std::nullopt;
-    const QUrl url(*text);
-    if (!url.isValid())
+    const QString& text = *maybeText;
+    if (text.isEmpty())
         return std::nullopt;
-    return url;
+    const QUrl lenient(text);
+    if (!lenient.isValid())
+        return std::nullopt;
+    const QUrl canonical(lenient.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    if (!canonical.isValid())
+        return std::nullopt;
+    return canonical;
 }
 
 template<class T>
