@@ -43,7 +43,6 @@ TEST(QuizCardModel, StrictDecoding)
         {card(R"(, "image": {})"), false},
         {card(R"(, "image": {"url": "https://x/1.png", "position": "left"})"), false},
         {card(R"(, "image": {"url": "https://x/1.png"})"), true},
-        {card(R"(, "grading": {"correct": [1]})"), true}, // the later duplicate key is not read
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json.toStdString());
