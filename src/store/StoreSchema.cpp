@@ -217,6 +217,23 @@ void createVersion1(const QSqlDatabase& database)
     });
 }
 
+// A user has at most one enablement record per model: the newest one stands (then the latest
+// written), the others go, and a unique index keeps it that way.
+void createVersion2(const QSqlDatabase& database)
+{
+    runAll(database, {
+        R"(DELETE FROM ModelEnablementEntity WHERE EXISTS (
+            SELECT 1 FROM ModelEnablementEntity newer
+            WHERE newer.userID = ModelEnablementEntity.userID
+              AND newer.baseModelID = ModelEnablementEntity.baseModelID
+              AND (newer.updatedAt > ModelEnablementEntity.updatedAt
+                   OR (newer.updatedAt IS NOT NULL AND ModelEnablementEntity.updatedAt IS NULL)
+                   OR (newer.updatedAt IS ModelEnablementEntity.updatedAt AND newer.objectID > ModelEnablementEntity.objectID))))",
+        "DROP INDEX ModelEnablementEntity_byBaseModel",
+        "CREATE UNIQUE INDEX ModelEnablementEntity_byBaseModel ON ModelEnablementEntity (userID, baseModelID)",
+    });
+}
+
 void setUserVersion(const QSqlDatabase& database, int version)
 {
     // PRAGMA takes no bound parameters; the number is one of our own migration steps.
@@ -231,6 +248,7 @@ std::vector<StoreMigration> StoreSchema::migrations()
 {
     return {
         {1, createVersion1},
+        {2, createVersion2},
     };
 }
 
