@@ -4,6 +4,7 @@
 #include "ConversationRoutes.h"
 #include "DevService.h"
 #include "KeyRoutes.h"
+#include "ModelRoutes.h"
 #include "RouteTable.h"
 #include "TaskSocket.h"
 
@@ -106,11 +107,13 @@ int main(int argc, char** argv)
     AccountRoutes accountRoutes(service);
     KeyRoutes keyRoutes(service);
     ConversationRoutes conversationRoutes(service);
+    ModelRoutes modelRoutes(service);
     QHttpServer server;
     RouteTable routes(server);
     accountRoutes.install(routes);
     keyRoutes.install(routes);
     conversationRoutes.install(routes);
+    modelRoutes.install(routes);
     // The task socket shares the HTTP port: its path's upgrade requests are handed to it.
     TaskSocket taskSocket(service, server);
     taskSocket.install(routes);
