@@ -1,5 +1,6 @@
 #include "features/learning/domain/QuizCardModel.h"
 
+#include "backend/CanonicalURL.h"
 #include "backend/JSONDecoding.h"
 
 #include <QHashFunctions>
@@ -66,22 +67,6 @@ std::optional<Enum> optionalEnum(const JsonDecoder& d, const char* key, FromStri
     return value;
 }
 
-// A URL from outside in one canonical form: parsed leniently (characters that need it get
-// encoded), then read back from its fully encoded text, so that writing it and reading it again
-// gives an equal URL. Nothing for empty text or text that forms no URL.
-std::optional<QUrl> parseURL(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl lenient(text);
-    if (!lenient.isValid())
-        return std::nullopt;
-    const QUrl canonical(lenient.toString(QUrl::FullyEncoded), QUrl::StrictMode);
-    if (!canonical.isValid())
-        return std::nullopt;
-    return canonical;
-}
-
 } // namespace
 
 QString toString(InteractionMode mode) { return rawValue(kInteractionModes, mode); }
@@ -96,7 +81,7 @@ QuizImage QuizImage::fromJson(const QJsonObject& json)
     const JsonDecoder d(json);
     QuizImage image;
     const QString url = d.requiredString("url");
-    const std::optional<QUrl> parsed = parseURL(url);
+    const std::optional<QUrl> parsed = canonicalURL(url);
     if (!parsed) {
         DecodingError e = DecodingError::dataCorrupted(QStringLiteral("not a URL"));
         e.prependKey("url");

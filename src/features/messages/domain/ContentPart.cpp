@@ -1,5 +1,6 @@
 #include "features/messages/domain/ContentPart.h"
 
+#include "backend/CanonicalURL.h"
 #include "backend/JSONDecoding.h"
 #include "features/messages/data/ContentPartResponse.h"
 #include "features/messages/domain/LearningPayloadMapping.h"
@@ -28,25 +29,9 @@ constexpr struct {
     {Type::computer_use, "computer_use"},
 };
 
-// A URL from outside in one canonical form: parsed leniently (characters that need it get
-// encoded), then read back from its fully encoded text, so that writing it and reading it again
-// gives an equal URL. Nothing for empty text or text that forms no URL.
-std::optional<QUrl> parseURL(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl lenient(text);
-    if (!lenient.isValid())
-        return std::nullopt;
-    const QUrl canonical(lenient.toString(QUrl::FullyEncoded), QUrl::StrictMode);
-    if (!canonical.isValid())
-        return std::nullopt;
-    return canonical;
-}
-
 std::optional<QUrl> mediaURL(const std::optional<MediaURLResponse>& media)
 {
-    return media ? parseURL(media->url) : std::nullopt;
+    return media ? canonicalURL(media->url) : std::nullopt;
 }
 
 // A URL member of the stored form: missing or null gives none; a string that does not parse fails.
@@ -55,7 +40,7 @@ std::optional<QUrl> storedURL(const JsonDecoder& d, const char* key)
     const std::optional<QString> text = d.optionalString(key);
     if (!text)
         return std::nullopt;
-    std::optional<QUrl> url = parseURL(*text);
+    std::optional<QUrl> url = canonicalURL(*text);
     if (!url) {
         DecodingError e = DecodingError::dataCorrupted(QStringLiteral("not a URL"));
         e.prependKey(QLatin1StringView(key));

@@ -1,5 +1,6 @@
 #include "features/music/domain/MusicState.h"
 
+#include "backend/CanonicalURL.h"
 #include "backend/JSONDecoding.h"
 
 #include <QHashFunctions>
@@ -86,25 +87,6 @@ Enum requiredEnum(const JsonDecoder& d, const char* key, const EnumName<Enum> (&
     return *value;
 }
 
-// A URL from outside in one canonical form: parsed leniently (characters that need it get
-// encoded), then read back from its fully encoded text, so that writing it and reading it again
-// gives an equal URL. Nothing for empty text or text that forms no URL.
-std::optional<QUrl> parseURL(const std::optional<QString>& maybeText)
-{
-    if (!maybeText)
-        return std::nullopt;
-    const QString& text = *maybeText;
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl lenient(text);
-    if (!lenient.isValid())
-        return std::nullopt;
-    const QUrl canonical(lenient.toString(QUrl::FullyEncoded), QUrl::StrictMode);
-    if (!canonical.isValid())
-        return std::nullopt;
-    return canonical;
-}
-
 template<class T>
 size_t hashOptional(const std::optional<T>& value, size_t seed)
 {
@@ -134,7 +116,7 @@ MusicTrack MusicTrack::makeFromResponse(const MusicTrackResponse& response)
     track.title = response.title;
     track.artist = response.artist;
     track.album = response.album;
-    track.artworkURL = parseURL(response.artworkURL);
+    track.artworkURL = canonicalURL(response.artworkURL);
     track.source = fromRaw(kSources, response.source).value_or(MusicSource::unknown);
     track.durationMs = response.durationMs;
     track.extras = response.extras;
@@ -150,7 +132,7 @@ MusicTrack MusicTrack::fromJson(const QJsonObject& json)
     track.artist = d.optionalString("artist");
     track.album = d.optionalString("album");
     if (const std::optional<QString> artwork = d.optionalString("artworkURL")) {
-        track.artworkURL = parseURL(artwork);
+        track.artworkURL = canonicalURL(artwork);
         if (!track.artworkURL) {
             DecodingError e = DecodingError::dataCorrupted(QStringLiteral("not a URL"));
             e.prependKey("artworkURL");
