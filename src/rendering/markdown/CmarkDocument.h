@@ -183,7 +183,7 @@ QString cmarkRenderCommonMark(CmarkNode node);
 
 /// One operation per node kind; unhandled kinds join their children's results.
 /// `Result` must be default-constructible; `append` joins a child's result onto the
-/// running result (override it when `+=` is not the right join).
+/// running result (`+=`, or else `append`; override it when neither is the right join).
 template <typename Result>
 class CmarkVisitor {
 public:
@@ -236,7 +236,13 @@ public:
     }
 
 protected:
-    virtual void append(Result& into, Result&& piece) { into += piece; }
+    virtual void append(Result& into, Result&& piece)
+    {
+        if constexpr (requires { into += piece; })
+            into += piece;
+        else
+            into.append(piece);
+    }
     virtual Result visitTooDeep(CmarkNode) { return Result{}; }
 
     virtual Result visitDocument(CmarkNode n) { return visitChildren(n); }

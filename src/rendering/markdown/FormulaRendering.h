@@ -7,9 +7,9 @@
 // formula's source. Implementations cache their images: a split asks again for every
 // formula each time it runs. The splitter calls from the thread it runs on; an
 // implementation bound to one thread must only be used by splits on that thread.
+#include "rendering/markdown/AttributedText.h"
+
 #include <QColor>
-#include <QImage>
-#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -17,13 +17,10 @@
 
 namespace velmor {
 
-/// A typeset formula as it stands in a line of text. `bounds` follow the text system's
-/// convention (y up from the baseline): x 0, y minus the distance from the baseline down to
-/// the image's lower edge, width and height the size the image is drawn at.
-struct FormulaImage {
-    QImage image;
-    QRectF bounds;
-};
+/// A typeset formula as it stands in a line of text: the image and its attachment bounds
+/// (x 0, y minus the distance from the baseline down to the image's lower edge, width and
+/// height the size the image is drawn at).
+using FormulaImage = TextAttachment;
 
 /// Font size (device-independent pixels) and colour of the text the formula stands in.
 struct FormulaStyle {

@@ -1,0 +1,88 @@
+#pragma once
+// Pieces of the message-view splitter shared between its own source files and the
+// incremental splitter. Not for use outside this folder.
+#include "rendering/markdown/MarkdownSplitterMacNS.h"
+
+#include <QList>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+namespace velmor::markdown_detail {
+
+/// Lines of a text: the pieces between line feeds, empty pieces included.
+QList<QStringView> splitLines(QStringView text);
+
+bool isBlank(QStringView line);
+/// Trimmed of spaces and tabs only.
+QStringView trimSpacesAndTabs(QStringView line);
+
+/// A segment with the source lines it came from (0-based, inclusive).
+struct LocatedSegment {
+    MarkdownSourceSegment segment;
+    qsizetype firstLine = 0;
+    qsizetype lastLine = 0;
+};
+
+struct SegmentScan {
+    std::vector<LocatedSegment> segments;
+    /// First line that opens a display block with no end yet: text appended later may still
+    /// close it, so nothing from this line on is settled.
+    std::optional<qsizetype> firstUnresolvedOpener;
+    /// For every line, whether the scan stood outside a fence when the line began.
+    std::vector<bool> outsideFenceAtLine;
+};
+
+SegmentScan scanSegments(const QList<QStringView>& lines);
+
+/// For every line, whether the dash-line pass stood outside a fence when the line began.
+std::vector<bool> dashPassOutsideFence(const QList<QStringView>& lines);
+
+/// Where every placeholder token of `formulas` occurs next in `text` at or after `from`:
+/// the position and length of the earliest one, or nothing.
+struct TokenHit {
+    qsizetype position = -1;
+    qsizetype length = 0;
+    const QString* source = nullptr;
+};
+TokenHit findNextToken(QStringView text, qsizetype from, const InlineFormulaTable& formulas);
+
+} // namespace velmor::markdown_detail
+
+namespace velmor::markdown_detail {
+
+/// One top-level unit of a split before prose runs are merged: either a chunk of its own or
+/// one rendered prose block.
+struct SplitItem {
+    std::optional<MarkdownChunkMacNS> chunk;
+    /// The prose block rendered as the last block of its run (when `renderedAsLast`) or as a
+    /// block followed by another one of the same run.
+    AttributedText prose;
+    bool renderedAsLast = false;
+    /// The other rendering, for a block whose successor may still change kind.
+    std::optional<AttributedText> proseOtherwise;
+    /// Prose items merge only within one group (one Markdown run of the source).
+    int group = 0;
+    /// First source line of the block, relative to the split text (with source positions).
+    qsizetype line = 0;
+    /// Valid only while the parsed document lives.
+    CmarkNode node;
+    const InlineFormulaTable* formulas = nullptr;
+
+    bool isProse() const { return !chunk.has_value(); }
+};
+
+/// Walks the top-level blocks of one parsed Markdown run into items.
+void walkBlocks(CmarkNode document, const InlineFormulaTable& formulas, qreal chunkWidth,
+                const MarkdownRenderContext& context, int group, qsizetype firstLine, std::vector<SplitItem>& out);
+
+/// Renders the rendering of a prose item that it does not hold yet.
+void renderOtherwise(SplitItem& item, qreal chunkWidth, const MarkdownRenderContext& context);
+
+/// Merges items into chunks. `chunkEnds`, when given, receives for every chunk the index one
+/// past its last item.
+void assembleChunks(std::vector<SplitItem>& items, bool applyBoldRepair, const MarkdownRenderContext& context,
+                    std::vector<MarkdownChunkMacNS>& out, std::vector<size_t>* chunkEnds = nullptr);
+
+} // namespace velmor::markdown_detail

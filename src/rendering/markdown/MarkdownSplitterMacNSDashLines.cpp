@@ -1,0 +1,120 @@
+// A line holding only a hyphen or typographic dashes, between blank lines, becomes a
+// thematic break.
+#include "rendering/markdown/MarkdownSplitInternals.h"
+
+namespace velmor {
+
+using namespace markdown_detail;
+
+namespace {
+
+bool isDash(QChar c)
+{
+    return c == QChar(0x2014) || c == QChar(0x2013) || c == QChar(0x2015);
+}
+
+bool isDashLine(QStringView t)
+{
+    if (t == QLatin1String("-"))
+        return true;
+    if (t.isEmpty())
+        return false;
+    for (QChar c : t)
+        if (!isDash(c))
+            return false;
+    return true;
+}
+
+bool onlyCharacter(QStringView t, QChar c)
+{
+    for (QChar x : t)
+        if (x != c)
+            return false;
+    return true;
+}
+
+// Walks the fence state of the pass; `visit` gets each line index, whether a fence was
+// open when the line began, and the line's fence character.
+template <typename Visit>
+void walkFences(const QList<QStringView>& lines, Visit&& visit)
+{
+    QChar open; // null while no fence is open
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView t = trimSpacesAndTabs(lines[i]);
+        const std::optional<QChar> m = MarkdownSplitterMacNS::fenceCharacter(t);
+        visit(i, !open.isNull(), m, t);
+        if (m) {
+            if (open.isNull())
+                open = *m;
+            else if (open == *m && onlyCharacter(t, *m))
+                open = QChar();
+        }
+    }
+}
+
+} // namespace
+
+namespace markdown_detail {
+
+std::vector<bool> dashPassOutsideFence(const QList<QStringView>& lines)
+{
+    std::vector<bool> outside(size_t(lines.size()), true);
+    walkFences(lines, [&](qsizetype i, bool inFence, const std::optional<QChar>&, QStringView) {
+        outside[size_t(i)] = !inFence;
+    });
+    return outside;
+}
+
+} // namespace markdown_detail
+
+QString MarkdownSplitterMacNS::normalizeDashLines(const QString& text)
+{
+    if (!text.contains(QLatin1Char('-')) && !text.contains(QChar(0x2014)) && !text.contains(QChar(0x2013))
+        && !text.contains(QChar(0x2015)))
+        return text;
+    const QList<QStringView> lines = splitLines(text);
+    std::vector<qsizetype> replaced;
+    walkFences(lines, [&](qsizetype i, bool inFence, const std::optional<QChar>& m, QStringView t) {
+        if (!m && !inFence && isDashLine(t) && isIsolatedLine(lines, i))
+            replaced.push_back(i);
+    });
+    if (replaced.empty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    size_t next = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char('\n');
+        if (next < replaced.size() && replaced[next] == i) {
+            out += QLatin1String("---");
+            ++next;
+        } else {
+            out += lines[i];
+        }
+    }
+    return out;
+}
+
+std::optional<QChar> MarkdownSplitterMacNS::fenceCharacter(QStringView lineTrimmedOfSpaces)
+{
+    if (lineTrimmedOfSpaces.size() < 3)
+        return std::nullopt;
+    const QChar c = lineTrimmedOfSpaces.front();
+    if (c != QLatin1Char('`') && c != QLatin1Char('~'))
+        return std::nullopt;
+    if (lineTrimmedOfSpaces[1] != c || lineTrimmedOfSpaces[2] != c)
+        return std::nullopt;
+    return c;
+}
+
+bool MarkdownSplitterMacNS::isIsolatedLine(const QList<QStringView>& lines, qsizetype index)
+{
+    if (index > 0 && !isBlank(lines[index - 1]))
+        return false;
+    if (index + 1 < lines.size() && !isBlank(lines[index + 1]))
+        return false;
+    return true;
+}
+
+} // namespace velmor

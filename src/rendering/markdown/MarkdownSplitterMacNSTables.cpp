@@ -1,0 +1,134 @@
+// Code-block and table chunks: a code block yields its language and code, a table a typed
+// dataset with formula sources in place of their placeholders.
+#include "rendering/markdown/MarkdownSplitInternals.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+
+namespace velmor {
+
+using namespace markdown_detail;
+
+namespace {
+
+QString cellText(CmarkNode cell, const InlineFormulaTable& formulas)
+{
+    const QString text = PlainTextVisitor::plainText(cell).trimmed();
+    return MarkdownSplitterMacNS::restoreFormulaSources(text, formulas);
+}
+
+QString columnName(CmarkNode cell, qsizetype column, const InlineFormulaTable& formulas)
+{
+    const QString text = cellText(cell, formulas);
+    return text.isEmpty() ? QStringLiteral("col") + QString::number(column) : text;
+}
+
+std::optional<std::int64_t> parseInteger(QStringView text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    if (i == text.size())
+        return std::nullopt;
+    for (qsizetype j = i; j < text.size(); ++j)
+        if (text[j].unicode() < '0' || text[j].unicode() > '9')
+            return std::nullopt;
+    bool ok = false;
+    const std::int64_t value = text.toLongLong(&ok);
+    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+std::optional<double> parseDouble(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0x7F || c.unicode() == 0)
+            return std::nullopt;
+    const QByteArray bytes = text.toLatin1();
+    // The C library's own syntax (exponents, hexadecimal, inf, nan) in the C locale, whatever
+    // the locale of the process is.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    char* end = nullptr;
+    const double value = strtod_l(bytes.constData(), &end, cLocale);
+    if (bytes.isEmpty() || end != bytes.constData() + bytes.size())
+        return std::nullopt;
+    // strtod skips leading whitespace, which a trimmed cell no longer has.
+    return value;
+}
+
+} // namespace
+
+MarkdownChunkMacNS::Code MarkdownSplitterMacNS::codeChunkContent(CmarkNode codeBlock, const InlineFormulaTable& formulas)
+{
+    // Taken from the node itself rather than from printed Markdown: a fence of four or more
+    // backticks, or code holding a fence line, survives unchanged.
+    MarkdownChunkMacNS::Code code;
+    const QString info = restoreFormulaSources(trimSpacesAndTabs(codeBlock.fenceInfo()).toString(), formulas);
+    if (!info.isEmpty())
+        code.language = info;
+    QString content = codeBlock.literal();
+    if (content.endsWith(QLatin1Char('\n')))
+        content.chop(1);
+    // The line-based formula scan can miss a fence that cmark-gfm reads differently (an
+    // indented closing line, for one); the code still shows what was written.
+    code.content = restoreFormulaSources(content, formulas);
+    return code;
+}
+
+DynamicDataset MarkdownSplitterMacNS::makeTableDataset(CmarkNode table, const QString& printedMarkdown,
+                                                       const InlineFormulaTable& formulas)
+{
+    const CmarkTable parts(table);
+    QStringList names;
+    for (size_t j = 0; j < parts.headerCells.size(); ++j)
+        names << columnName(parts.headerCells[j], qsizetype(j), formulas);
+    size_t firstDataRow = 0;
+    if (names.isEmpty() && !parts.bodyRows.empty()) {
+        const std::vector<CmarkNode> cells = CmarkTable::cellsOf(parts.bodyRows.front());
+        for (size_t j = 0; j < cells.size(); ++j)
+            names << columnName(cells[j], qsizetype(j), formulas);
+        firstDataRow = 1;
+    }
+    if (names.isEmpty())
+        names << QStringLiteral("x");
+
+    DynamicDataset dataset;
+    dataset.xField = names.front();
+    for (size_t r = firstDataRow; r < parts.bodyRows.size(); ++r) {
+        std::map<QString, JSONValue> row;
+        const std::vector<CmarkNode> cells = CmarkTable::cellsOf(parts.bodyRows[r]);
+        for (size_t j = 0; j < cells.size(); ++j) {
+            const QString key = qsizetype(j) < names.size() ? names[qsizetype(j)] : QStringLiteral("col") + QString::number(j);
+            row[key] = parseCellValue(cellText(cells[j], formulas));
+        }
+        dataset.rowValuesAreNumeric = dataset.rowValuesAreNumeric && isNumericRow(row, dataset.xField);
+        dataset.rows.push_back(std::move(row));
+    }
+    dataset.rawContent = restoreFormulaSources(printedMarkdown, formulas);
+    return dataset;
+}
+
+JSONValue MarkdownSplitterMacNS::parseCellValue(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (std::optional<std::int64_t> integer = parseInteger(trimmed))
+        return JSONValue::fromInt(*integer);
+    if (std::optional<double> number = parseDouble(trimmed))
+        return JSONValue::fromDouble(*number);
+    const QString lower = trimmed.toLower();
+    if (lower == QLatin1String("true") || lower == QLatin1String("false"))
+        return JSONValue::fromBool(lower == QLatin1String("true"));
+    if (trimmed.isEmpty())
+        return JSONValue::null();
+    return JSONValue::fromString(trimmed);
+}
+
+bool MarkdownSplitterMacNS::isNumericRow(const std::map<QString, JSONValue>& row, const QString& xField)
+{
+    for (const auto& [key, value] : row)
+        if (key != xField && !value.isNumber())
+            return false;
+    return true;
+}
+
+} // namespace velmor
