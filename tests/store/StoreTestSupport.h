@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TaskOutcome.h"
 #include "store/PersistenceController.h"
 #include "store/SqlStatement.h"
 #include "store/StoreChangeSet.h"
@@ -61,25 +62,7 @@ inline StoreObjectID insertMessage(QSqlDatabase& database, StoreChangeSet& chang
     return objectID;
 }
 
-// QCoro::waitFor never returns from a task that throws; this runs the task to its end and hands
-// back what it threw (null when it succeeded).
-template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task)
-{
-    // A task cannot carry an exception_ptr as its value, hence the wrapper.
-    struct Outcome {
-        std::exception_ptr error;
-    };
-    auto catching = [](QCoro::Task<T> inner) -> QCoro::Task<Outcome> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            co_return Outcome {std::current_exception()};
-        }
-        co_return Outcome {};
-    };
-    return QCoro::waitFor(catching(std::move(task))).error;
-}
+using velmor::test::failureOf;
 
 // A scalar read on the view connection.
 inline QVariant scalar(const QSqlDatabase& database, SqlText sql)

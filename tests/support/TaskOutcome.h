@@ -10,14 +10,16 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace velmor::test {
 
 // The end of a task: its value or its failure. QCoro::waitFor never returns for a task that
-// throws, so tests run tasks through runTask instead.
+// throws, so tests run tasks through runTask instead. Tasks without a value work too.
 template<class T>
 struct TaskOutcome {
-    std::optional<T> value;
+    // For a task without a value: whether it ran to its end.
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
 
     bool succeeded() const { return !error; }
@@ -44,7 +46,12 @@ QCoro::Task<TaskOutcome<T>> capture(QCoro::Task<T> task)
 {
     TaskOutcome<T> outcome;
     try {
-        outcome.value = co_await task;
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            outcome.value = true;
+        } else {
+            outcome.value = co_await task;
+        }
     } catch (...) {
         outcome.error = std::current_exception();
     }
@@ -70,6 +77,13 @@ TaskOutcome<T> runTask(QCoro::Task<T> task, int timeoutMs = 15'000)
         return outcome;
     }
     return QCoro::waitFor(captured);
+}
+
+// The failure of a task run to its end (null when it succeeded).
+template<class T>
+std::exception_ptr failureOf(QCoro::Task<T> task, int timeoutMs = 15'000)
+{
+    return runTask(std::move(task), timeoutMs).error;
 }
 
 } // namespace velmor::test
