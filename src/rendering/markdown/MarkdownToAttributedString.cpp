@@ -298,10 +298,15 @@ void MarkdownToAttributedString::Result::toTextDocument(QTextDocument& document)
         // A paragraph takes the style of its first character (its line feed when empty).
         const qsizetype styleIndex = lineStart < text.size() ? lineStart : text.size() - 1;
         const QTextBlockFormat block = styleIndex >= 0 ? blockFormat(styles[size_t(styleIndex)]) : QTextBlockFormat();
-        if (firstBlock)
+        // An empty line keeps its line feed's char format, so a blank line inside a code
+        // block still reads as code.
+        const QTextCharFormat blockChars = styleIndex >= 0 ? formats[size_t(styleIndex)] : QTextCharFormat();
+        if (firstBlock) {
             cursor.setBlockFormat(block);
-        else
-            cursor.insertBlock(block);
+            cursor.setBlockCharFormat(blockChars);
+        } else {
+            cursor.insertBlock(block, blockChars);
+        }
         firstBlock = false;
         qsizetype runStart = lineStart;
         for (qsizetype i = lineStart + 1; i <= lineEnd; ++i) {
