@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <mutex>
 
 namespace velmor {
 
@@ -17,6 +18,7 @@ namespace {
 
 // How long one idle turn may typeset before it hands the event loop back.
 constexpr std::chrono::milliseconds idleSlice{12};
+constexpr qsizetype maxRememberedFailures = 256;
 
 // The formula used to warm the typesetter: a fraction, a sum with limits and a root touch
 // the parts of the engine and the font data that real formulas need first.
@@ -144,6 +146,14 @@ FormulaRenderResult FormulaImageRenderer::renderInline(const QString& source, co
 
 FormulaRenderResult FormulaImageRenderer::render(Job job, FormulaRenderBudget* budget)
 {
+    // The script engine and the caches belong to the renderer's thread. A split running
+    // elsewhere gets the formulas' sources rather than a crash.
+    if (QThread::currentThread() != thread()) {
+        static std::once_flag warned;
+        std::call_once(warned, [] { qWarning("Formula images were asked for off the GUI thread; showing sources"); });
+        return {};
+    }
+
     if (auto payload = cacheFor(job.kind).object(job.key))
         return {FormulaRenderStatus::rendered, std::move(payload)};
 
@@ -223,8 +233,12 @@ void FormulaImageRenderer::runIdleSlice()
         const Job job = m_pending.takeFirst();
         const QString queued = pendingKey(job.kind == Kind::block, job.key);
         m_pendingKeys.remove(queued);
-        if (!cacheFor(job.kind).contains(job.key) && !typesetAndStore(job))
+        if (!cacheFor(job.kind).contains(job.key) && !typesetAndStore(job)) {
+            // Failures no split asks about again must not pile up.
+            if (m_failedInIdle.size() >= maxRememberedFailures)
+                m_failedInIdle.clear();
             m_failedInIdle.insert(queued);
+        }
         if (clock.elapsed() >= idleSlice.count())
             break;
     }

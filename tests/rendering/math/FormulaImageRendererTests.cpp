@@ -1,11 +1,14 @@
 #include "rendering/math/FormulaImageRenderer.h"
+#include "rendering/math/FormulaSplitRendering.h"
 
 #include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace velmor {
 namespace {
@@ -230,6 +233,45 @@ TEST_F(FormulaImageRendererTest, BeforeWarmUpABudgetedSplitLeavesLoadingToIdleTi
     EXPECT_EQ(fake->typeset_.size(), typesetSoFar);
     EXPECT_EQ(renderer.renderInline(QStringLiteral("$\\bad$"), appearance).status, FormulaRenderStatus::failed);
     EXPECT_EQ(fake->typeset_.size(), typesetSoFar + 1);
+}
+
+TEST_F(FormulaImageRendererTest, ASplitSeesImagesOrSourcesAndLearnsWhatIsPending)
+{
+    fake->delayMs = 15;
+    QSignalSpy finished(&renderer, &FormulaImageRenderer::pendingFormulasRendered);
+    const FormulaStyle style{15, Qt::darkBlue};
+    std::vector<std::shared_ptr<const FormulaImage>> firstImages;
+    {
+        FormulaSplitRendering split(renderer, 2, std::chrono::milliseconds(10));
+        firstImages.push_back(split.renderBlock(blockOf(0), 300, style));
+        for (int n = 0; n < 4; ++n)
+            firstImages.push_back(split.renderInline(inlineOf(n), style));
+        EXPECT_NE(firstImages.front(), nullptr);
+        EXPECT_EQ(firstImages.back(), nullptr); // its source is shown for now
+        EXPECT_TRUE(split.leftPending());
+        EXPECT_EQ(split.pendingCount(), int(std::count(firstImages.begin(), firstImages.end(), nullptr)));
+    }
+    ASSERT_TRUE(finished.wait(5000));
+
+    FormulaSplitRendering again(renderer, 2, std::chrono::milliseconds(0));
+    const auto block = again.renderBlock(blockOf(0), 300, style);
+    EXPECT_EQ(block, firstImages.front()); // the very image the first split got
+    EXPECT_EQ(block->image.devicePixelRatio(), 2);
+    for (int n = 0; n < 4; ++n)
+        EXPECT_NE(again.renderInline(inlineOf(n), style), nullptr);
+    EXPECT_FALSE(again.leftPending());
+
+    FormulaSplitRendering unbudgeted(renderer, 2);
+    EXPECT_EQ(unbudgeted.renderInline(QStringLiteral("$\\bad$"), style), nullptr);
+    EXPECT_FALSE(unbudgeted.leftPending()); // a failure is not pending
+}
+
+TEST_F(FormulaImageRendererTest, AnotherThreadGetsTheSourceNotTheEngine)
+{
+    FormulaRenderStatus status = FormulaRenderStatus::rendered;
+    std::thread([&] { status = renderer.renderInline(QStringLiteral("$x$"), appearance).status; }).join();
+    EXPECT_EQ(status, FormulaRenderStatus::failed);
+    EXPECT_TRUE(fake->typeset_.isEmpty());
 }
 
 TEST_F(FormulaImageRendererTest, ThePixelRatioIsPartOfTheImage)
