@@ -227,7 +227,8 @@ TypesetFormula MathJaxTypesetter::typeset(const FormulaTypesetRequest& request)
     // keeps its exact distance from the lower edge.
     const int pixelWidth = int(std::ceil(width * dpr - 1e-6));
     const int pixelHeight = int(std::ceil(height * dpr - 1e-6));
-    if (pixelWidth <= 0 || pixelHeight <= 0 || qint64(pixelWidth) * pixelHeight > 64LL * 1024 * 1024)
+    // A formula can ask for any size (\rule{1000em}{1000em}); past this it is not drawn.
+    if (pixelWidth <= 0 || pixelHeight <= 0 || qint64(pixelWidth) * pixelHeight > maxImagePixels)
         throw FormulaTypesetError(QStringLiteral("unusable formula size"));
     const qreal extraTop = pixelHeight / dpr - height;
 

@@ -21,6 +21,8 @@ public:
     // A formula longer than this is not typeset: its source is shown. Replies are outside
     // input, and a huge formula would hold the GUI thread.
     static constexpr int maxFormulaLength = 10000;
+    // The largest image drawn, in device pixels (64 MB of pixel data).
+    static constexpr qint64 maxImagePixels = 16LL * 1024 * 1024;
     // A formula whose typesetting runs longer than this is stopped and fails.
     static constexpr std::chrono::milliseconds defaultTimeLimit{3000};
     // Loading the script gets more room: it runs once, and a loaded machine is slow.

@@ -93,6 +93,7 @@ TEST(MathJaxTypesetter, FaultsThrowInsteadOfDrawingErrorText)
         QStringLiteral("\\begin{foo} x \\end{foo}"),
         QStringLiteral("a}"),
         QStringLiteral("\\def\\a{\\a\\a}\\a"), // runaway definition
+        QStringLiteral("\\rule{1000em}{1000em}"),   // an image of gigabytes
         QStringLiteral("   "),
         QStringLiteral("x+").repeated(MathJaxTypesetter::maxFormulaLength),
     };
