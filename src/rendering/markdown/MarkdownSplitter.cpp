@@ -47,6 +47,7 @@ StyledAttributes fontAttributes(const QFont& font)
 }
 
 const QString kBlockGap = QStringLiteral("\n\n");
+constexpr int kMaxListDepth = 100;
 
 // One item of a list: indent, marker, two spaces, then its blocks (or its titled form),
 // then its nested lists one depth deeper.
@@ -71,7 +72,11 @@ struct ListRenderer {
             run.append(QStringLiteral("\n"), spaced);
             for (size_t i = 0; i < nested.size(); ++i) {
                 const CmarkNode list = nested[i];
-                if (list.isOrderedList())
+                if (depth + 1 >= kMaxListDepth) {
+                    // Hostile nesting (thousands of "- - - …") would exhaust the stack; past
+                    // any readable depth the rest of the list is kept as plain text.
+                    run.append(MarkdownSplitter::plainText(list));
+                } else if (list.isOrderedList())
                     renderOrderedList(list, depth + 1, run);
                 else
                     renderUnorderedList(list, depth + 1, false, run);

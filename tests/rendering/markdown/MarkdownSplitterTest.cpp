@@ -441,6 +441,21 @@ TEST(MarkdownSplitterTest, TitledItems)
     EXPECT_GE(MarkdownSplitter::hangingIndent(0).size(), 2);
 }
 
+TEST(MarkdownSplitterTest, HostileNestingKeepsItsText)
+{
+    const QString lists = QString(20000, QLatin1Char('-')).split(QString(), Qt::SkipEmptyParts).join(QLatin1Char(' ')) + " deep";
+    const QString quotes = QString(20000, QLatin1Char('>')) + " quoted";
+    const QString emphasis = QString(5000, QLatin1Char('*')) + "x" + QString(5000, QLatin1Char('*'));
+    for (const QString& markdown : {lists, quotes, emphasis}) {
+        const auto chunks = MarkdownSplitter::split(markdown, 300, true);
+        ASSERT_FALSE(chunks.empty());
+        QString all;
+        for (const auto& chunk : chunks)
+            all += chunk.kind() == MarkdownChunk::Kind::inline_ ? chunk.inlineText().string() : chunk.standaloneMarkdown();
+        EXPECT_TRUE(all.contains(QLatin1String("deep")) || all.contains(QLatin1String("quoted")) || all.contains(QLatin1Char('x')));
+    }
+}
+
 TEST(MarkdownSplitterTest, ListMarkers)
 {
     const struct {
