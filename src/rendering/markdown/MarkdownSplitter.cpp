@@ -1,5 +1,8 @@
 #include "rendering/markdown/MarkdownSplitter.h"
 
+#include "rendering/markdown/AttributedText.h"
+#include "rendering/markdown/BoldMarkerRepair.h"
+#include "rendering/markdown/MarkdownLinkifier.h"
 #include "rendering/markdown/MarkdownPrinter.h"
 
 #include <QFontDatabase>
@@ -155,6 +158,72 @@ locale_t cLocale()
 }
 
 } // namespace
+
+// --- Standard inline passes ---------------------------------------------------------------
+
+namespace {
+
+TextAttributes toTextAttributes(const StyledAttributes& a)
+{
+    TextAttributes t;
+    t.font = a.font;
+    t.foreground = a.foreground;
+    t.link = a.link;
+    if (a.paragraphSpacing) {
+        ParagraphStyle style;
+        style.paragraphSpacing = *a.paragraphSpacing;
+        t.paragraphStyle = style;
+    }
+    return t;
+}
+
+StyledAttributes toStyledAttributes(const TextAttributes& t)
+{
+    StyledAttributes a;
+    a.font = t.font;
+    a.foreground = t.foreground;
+    a.link = t.link;
+    if (t.paragraphStyle)
+        a.paragraphSpacing = t.paragraphStyle->paragraphSpacing;
+    return a;
+}
+
+StyledText standardLinkify(const QString& text, const StyledAttributes& attributes)
+{
+    StyledText result;
+    qsizetype position = 0;
+    for (const LinkifiedMatch& match : MarkdownLinkifier::findLinks(text)) {
+        result.append(text.mid(position, match.start - position), attributes);
+        StyledAttributes linked = attributes;
+        linked.link = match.url;
+        result.append(text.mid(match.start, match.length), linked);
+        position = match.start + match.length;
+    }
+    result.append(text.mid(position), attributes);
+    return result;
+}
+
+void standardBoldRepair(StyledText& run)
+{
+    if (!run.string().contains(QLatin1String("**")))
+        return;
+    AttributedText text;
+    for (const StyledText::Run& piece : run.runs())
+        text.append(run.string().mid(piece.start, piece.length), toTextAttributes(piece.attributes));
+    BoldMarkerRepair::repairSemiboldMarkers(text, systemFont(16));
+    StyledText repaired;
+    for (const AttributedText::Run& piece : text.runs())
+        repaired.append(text.string().mid(piece.start, piece.length), toStyledAttributes(text.attributesAt(piece.start)));
+    run = std::move(repaired);
+}
+
+} // namespace
+
+const MarkdownInlineHooks& MarkdownInlineHooks::standard()
+{
+    static const MarkdownInlineHooks hooks{standardLinkify, standardBoldRepair};
+    return hooks;
+}
 
 // --- Chunk model, pre-pass, plain text ----------------------------------------------------
 

@@ -6,8 +6,9 @@
 // Pipeline of `split`: line estimate, `normalizeMarkdown` (line feeds, lone dash lines become
 // rules), `CmarkDocument::parse`, `makeChunks` (top-level blocks only).
 //
-// Bare web addresses and leftover literal bold markers are handled by two optional hooks
-// (`MarkdownInlineHooks`); without them the text is left as it stands.
+// Bare web addresses (`MarkdownLinkifier`) and leftover literal bold markers
+// (`BoldMarkerRepair`) are handled through `MarkdownInlineHooks`, the standard passes unless a
+// caller hands in others.
 #include "rendering/markdown/CmarkDocument.h"
 #include "rendering/markdown/DynamicDataset.h"
 #include "rendering/markdown/StyledText.h"
@@ -58,6 +59,9 @@ private:
 struct MarkdownInlineHooks {
     std::function<StyledText(const QString& text, const StyledAttributes& attributes)> linkify;
     std::function<void(StyledText& run)> repairBoldMarkers;
+
+    /// The linkifier and the semibold marker repair shared with the message-view splitter.
+    static const MarkdownInlineHooks& standard();
 };
 
 class MarkdownSplitter {
@@ -82,7 +86,7 @@ public:
 
     // --- Block rendering ------------------------------------------------------------------
     static StyledText renderInlineRun(const std::vector<CmarkNode>& blocks, bool applyBoldRepair,
-                                      const MarkdownInlineHooks& hooks = {});
+                                      const MarkdownInlineHooks& hooks = MarkdownInlineHooks::standard());
     static QFont headingFont(int level);
     static QColor thematicBreakColor();
     static QString orderedListMarker(long long number, int depth);
@@ -102,15 +106,15 @@ public:
 
     // --- Split entry ----------------------------------------------------------------------
     static std::vector<MarkdownChunk> split(const QString& text, std::optional<qreal> width, bool applyBoldRepair,
-                                            const MarkdownInlineHooks& hooks = {});
+                                            const MarkdownInlineHooks& hooks = MarkdownInlineHooks::standard());
     static std::vector<MarkdownChunk> makeChunks(CmarkNode document, bool applyBoldRepair,
-                                                 const MarkdownInlineHooks& hooks = {});
+                                                 const MarkdownInlineHooks& hooks = MarkdownInlineHooks::standard());
 };
 
 /// The inline content of one block as styled text. One fresh visitor per block.
 class MarkdownSplitter::InlineAttributedStringVisitor : public CmarkVisitor<StyledText> {
 public:
-    explicit InlineAttributedStringVisitor(const MarkdownInlineHooks& hooks = {}) : m_hooks(hooks) {}
+    explicit InlineAttributedStringVisitor(const MarkdownInlineHooks& hooks = MarkdownInlineHooks::standard()) : m_hooks(hooks) {}
 
     StyledText renderChildren(CmarkNode node) { return visitChildren(node); }
     StyledText renderStrong(CmarkNode node) { return visit(node); }

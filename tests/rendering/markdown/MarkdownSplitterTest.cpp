@@ -382,6 +382,35 @@ TEST(MarkdownSplitterTest, LinkifyHookSkipsLinksAndCode)
     EXPECT_FALSE(text.attributesAt(text.length() - 1).link);
 }
 
+TEST(MarkdownSplitterTest, StandardPassesLinkAddressesAndRepairMarkers)
+{
+    const auto chunks = MarkdownSplitter::split(
+        QString::fromUtf8("see https://example.org/a, [https://inner.org](https://outer.org) `https://code.org`\n\n"
+                          "**\u6807\u7b7e\uff1a**\u4e2d\u6587 and **[x](https://l.org)**\u4e2d"),
+        std::nullopt, true);
+    ASSERT_EQ(kinds(chunks), "inline");
+    const StyledText& text = chunks[0].inlineText();
+    const QString& s = text.string();
+    EXPECT_EQ(text.attributesAt(s.indexOf("https://example.org")).link, QUrl("https://example.org/a"));
+    EXPECT_FALSE(text.attributesAt(s.indexOf(",")).link); // trailing punctuation stays outside
+    EXPECT_EQ(text.attributesAt(s.indexOf("https://inner.org")).link, QUrl("https://outer.org"));
+    EXPECT_FALSE(text.attributesAt(s.indexOf("https://code.org")).link);
+
+    // The label the parser left in literal markers becomes semibold; around a link they stay.
+    const qsizetype label = s.indexOf(QString::fromUtf8("\u6807\u7b7e\uff1a"));
+    ASSERT_GE(label, 0);
+    EXPECT_FALSE(s.mid(label - 2, 2) == "**");
+    ASSERT_TRUE(text.attributesAt(label).font.has_value());
+    EXPECT_EQ(text.attributesAt(label).font->weight(), QFont::DemiBold);
+    EXPECT_FALSE(text.attributesAt(s.indexOf(QString::fromUtf8("\u4e2d\u6587"))).font.has_value());
+
+    // Without the passes the markers and addresses stay as written.
+    const auto bare = MarkdownSplitter::split(QString::fromUtf8("**\u6807\uff1a**\u4e2d https://x.org"), std::nullopt,
+                                              true, MarkdownInlineHooks{});
+    EXPECT_TRUE(bare[0].inlineText().string().startsWith("**"));
+    EXPECT_FALSE(bare[0].inlineText().attributesAt(bare[0].inlineText().length() - 1).link);
+}
+
 TEST(MarkdownSplitterTest, ProseRuns)
 {
     MarkdownSplitter::setEstimatedCharsPerLine(30);
