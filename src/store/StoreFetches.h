@@ -39,12 +39,6 @@ struct StoreFetches {
     static constexpr SqlText threadMessages {
         "SELECT m.* FROM MessageEntity m JOIN ThreadEntity t ON t.objectID = m.toThread "
         "WHERE t.userID = :userID AND t.threadID = :threadID"};
-    // :userID, :threadID. Only the identities of the thread's messages (`objectID`, `messageID`),
-    // read from the index alone: replacing a conversation matches rows by message ID without
-    // loading their bodies.
-    static constexpr SqlText threadMessageIDs {
-        "SELECT m.objectID, m.messageID FROM MessageEntity m JOIN ThreadEntity t ON t.objectID = m.toThread "
-        "WHERE t.userID = :userID AND t.threadID = :threadID"};
 
     // :userID.
     static constexpr SqlText modelCatalog {

@@ -36,7 +36,6 @@ TEST(StoreFetchesTest, EveryFetchReadsThroughAnIndexWithoutSorting)
         {"messagePageBefore", StoreFetches::messagePageBefore},
         {"message", StoreFetches::message},
         {"threadMessages", StoreFetches::threadMessages},
-        {"threadMessageIDs", StoreFetches::threadMessageIDs},
         {"modelCatalog", StoreFetches::modelCatalog},
         {"modelCatalogEntry", StoreFetches::modelCatalogEntry},
         {"modelConfigs", StoreFetches::modelConfigs},
