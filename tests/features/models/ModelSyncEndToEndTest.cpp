@@ -6,8 +6,10 @@
 #include "features/models/data/CoreDataModelEnablementRepository.h"
 #include "features/models/data/CoreDataModelSelectionPreferencesRepository.h"
 #include "features/models/data/CoreDataModelSyncStatusRepository.h"
+#include "features/models/data/ModelManagementRepository.h"
 #include "features/models/data/ModelSelectionRepository.h"
 #include "features/models/data/ModelSynchronizationRepository.h"
+#include "features/models/domain/ModelUseCases.h"
 #include "support/DevService.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,102 @@ TEST(ModelSyncEndToEndTest, TheDemoAccountsCatalogueLandsInTheStoreAndResolves)
     ASSERT_TRUE(test::runTask(repository.synchronize(user)).succeeded());
     EXPECT_EQ(catalog->listModels(user).size(), snapshot.baseModels.size());
     EXPECT_EQ(configs->listConfigurations(user).size(), snapshot.configurations.size());
+}
+
+// The model module's stores and repositories over one store, as the application wires them.
+struct ModelStack {
+    StoreFixture fixture;
+    std::shared_ptr<CoreDataModelCatalogRepository> catalog = std::make_shared<CoreDataModelCatalogRepository>(*fixture.store);
+    std::shared_ptr<CoreDataModelEnablementRepository> enablements =
+        std::make_shared<CoreDataModelEnablementRepository>(*fixture.store);
+    std::shared_ptr<CoreDataModelConfigurationRepository> configs =
+        std::make_shared<CoreDataModelConfigurationRepository>(*fixture.store);
+    std::shared_ptr<CoreDataModelSelectionPreferencesRepository> recents =
+        std::make_shared<CoreDataModelSelectionPreferencesRepository>(*fixture.store);
+    std::shared_ptr<ModelSynchronizationRepository> synchronization;
+    ModelUseCases useCases;
+    ModelManagementUseCases management;
+
+    explicit ModelStack(const std::shared_ptr<APIAsyncClient>& client)
+        : synchronization(std::make_shared<ModelSynchronizationRepository>(std::make_shared<ModelSyncAPI>(client), *fixture.store))
+    {
+        auto selection = std::make_shared<ModelSelectionRepository>(
+            catalog, enablements, configs, recents, std::make_shared<CoreDataModelSyncStatusRepository>(*fixture.store));
+        useCases = ModelUseCases::make(catalog, enablements, configs, recents, selection, synchronization);
+        management = ModelManagementUseCases::make(std::make_shared<ModelManagementRepository>(
+            std::make_shared<ModelManagementAPI>(client), catalog, enablements, configs, synchronization));
+    }
+};
+
+TEST(ModelSyncEndToEndTest, ChangesMadeOnTheServiceComeBackThroughTheSynchronisation)
+{
+    test::DevService service;
+    SignedInClient signedIn(service);
+    const QString user = signedIn.userID();
+    ModelStack stack(signedIn.client);
+    ASSERT_TRUE(test::runTask(stack.useCases.synchronization.synchronize.execute(user)).succeeded());
+
+    ModelSelectionSnapshot snapshot = stack.useCases.selection.snapshot.execute(user);
+    const auto disabled = std::find_if(snapshot.baseModels.begin(), snapshot.baseModels.end(), [](const auto& entry) {
+        return entry.availability == ModelBaseAvailability::disabledByUser;
+    });
+    ASSERT_NE(disabled, snapshot.baseModels.end());
+    const QString disabledID = disabled->model.modelID;
+    const QString fallbackID = Model::builtInFallback().modelID;
+
+    // Switch the disabled model on (its record changes) and switch one without a record off.
+    const Model* noRecord = nullptr;
+    const QList<ModelEnable> records = stack.useCases.enablement.list.execute(user);
+    for (const ResolvedBaseModel& entry : snapshot.baseModels) {
+        const bool hasRecord = std::any_of(records.begin(), records.end(),
+                                           [&](const ModelEnable& e) { return e.baseModelID == entry.model.modelID; });
+        if (!hasRecord && entry.availability == ModelBaseAvailability::available) {
+            noRecord = &entry.model;
+            break;
+        }
+    }
+    ASSERT_TRUE(noRecord);
+    const QString noRecordID = noRecord->modelID;
+    ASSERT_TRUE(runVoidTask(stack.management.setBaseModelEnabled.execute(user, disabledID, true)).succeeded());
+    ASSERT_TRUE(runVoidTask(stack.management.setBaseModelEnabled.execute(user, noRecordID, false)).succeeded());
+
+    // A configuration made, switched off, and deleted.
+    ModelConfigCreateRequest create;
+    create.base_model_id = fallbackID;
+    create.name = QStringLiteral("Brief answers");
+    create.params.verbosity = QStringLiteral("low");
+    create.params.temperature = 0.3f;
+    create.params.additionalFields = AnyCodable::Object {{QStringLiteral("seed"), AnyCodable(11)}};
+    ASSERT_TRUE(runVoidTask(stack.management.createConfiguration.execute(user, create)).succeeded());
+
+    snapshot = stack.useCases.selection.snapshot.execute(user);
+    const auto availabilityOf = [&](const QString& id) {
+        for (const ResolvedBaseModel& entry : snapshot.baseModels)
+            if (entry.model.modelID == id)
+                return entry.availability;
+        return ModelBaseAvailability::missingFromCatalog;
+    };
+    EXPECT_EQ(availabilityOf(disabledID), ModelBaseAvailability::available);
+    EXPECT_EQ(availabilityOf(noRecordID), ModelBaseAvailability::disabledByUser);
+    const auto made = std::find_if(snapshot.configurations.begin(), snapshot.configurations.end(), [](const auto& entry) {
+        return entry.configuration.name == QStringLiteral("Brief answers");
+    });
+    ASSERT_NE(made, snapshot.configurations.end());
+    EXPECT_EQ(made->configuration.params.temperature, 0.3f);
+    ASSERT_TRUE(made->configuration.params.additionalFields);
+    EXPECT_EQ(made->configuration.params.additionalFields->at(QStringLiteral("seed")), AnyCodable(11));
+    ASSERT_TRUE(made->executionSelection());
+    const QString madeID = made->configuration.configID;
+
+    ModelConfigUpdateRequest off;
+    off.is_active = false;
+    ASSERT_TRUE(runVoidTask(stack.management.updateConfiguration.execute(user, madeID, off)).succeeded());
+    snapshot = stack.useCases.selection.snapshot.execute(user);
+    const QList<ResolvedModelConfiguration> selectable = snapshot.selectableConfigurations();
+    EXPECT_TRUE(std::none_of(selectable.begin(), selectable.end(), [&](const auto& entry) { return entry.id() == madeID; }));
+    ASSERT_TRUE(runVoidTask(stack.management.deleteConfiguration.execute(user, madeID)).succeeded());
+    for (const ModelConfig& config : stack.useCases.configurations.list.execute(user))
+        EXPECT_NE(config.configID, madeID);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ public:
     QString errorDescription() const;
     QString localizedDescription() const override { return errorDescription(); }
 
-    bool operator==(const ModelManagementError& other) const = default;
+    bool operator==(const ModelManagementError& other) const { return m_kind == other.m_kind && m_identifier == other.m_identifier; }
 
 private:
     ModelManagementError(Kind kind, QString identifier) : m_kind(kind), m_identifier(std::move(identifier)) {}

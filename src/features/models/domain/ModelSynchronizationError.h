@@ -27,7 +27,7 @@ public:
     const QString& reason() const { return m_reason; }
     QString localizedDescription() const override;
 
-    bool operator==(const ModelSynchronizationError& other) const = default;
+    bool operator==(const ModelSynchronizationError& other) const { return m_kind == other.m_kind && m_reason == other.m_reason; }
 
 private:
     ModelSynchronizationError(Kind kind, QString reason) : m_kind(kind), m_reason(std::move(reason)) {}

@@ -1,0 +1,169 @@
+#pragma once
+
+// The model module's operations, one small value per operation, each forwarding one call to its
+// repository unchanged: no checks, no trimming, no catching. The callers find and trim the
+// current user ID. Copies of a bundle share the repository instances.
+
+#include "features/models/domain/ModelRepositoryProtocols.h"
+
+#include <memory>
+
+namespace velmor {
+
+struct ListModelCatalogUseCase {
+    std::shared_ptr<ModelCatalogLocalRepositoryProtocol> repository;
+    QList<Model> execute(const QString& userID) const { return repository->listModels(userID); }
+};
+
+struct ListModelEnablementsUseCase {
+    std::shared_ptr<ModelEnablementLocalRepositoryProtocol> repository;
+    QList<ModelEnable> execute(const QString& userID) const { return repository->listEnablements(userID); }
+};
+
+struct ListModelConfigurationsUseCase {
+    std::shared_ptr<ModelConfigurationLocalRepositoryProtocol> repository;
+    QList<ModelConfig> execute(const QString& userID) const { return repository->listConfigurations(userID); }
+};
+
+struct ListRecentModelSelectionsUseCase {
+    std::shared_ptr<ModelSelectionPreferencesRepositoryProtocol> repository;
+    QList<RecentModelSelection> execute(const QString& userID) const { return repository->listRecentSelections(userID); }
+};
+
+struct RecordRecentModelSelectionUseCase {
+    std::shared_ptr<ModelSelectionPreferencesRepositoryProtocol> repository;
+    QCoro::Task<RecentModelSelection> execute(RecordRecentModelSelectionInput input) const
+    {
+        return repository->recordRecentSelection(std::move(input));
+    }
+};
+
+struct RemoveRecentModelSelectionUseCase {
+    std::shared_ptr<ModelSelectionPreferencesRepositoryProtocol> repository;
+    QCoro::Task<> execute(QString localID, QString userID) const
+    {
+        return repository->removeRecentSelection(std::move(localID), std::move(userID));
+    }
+};
+
+struct LoadModelSelectionSnapshotUseCase {
+    std::shared_ptr<ModelSelectionRepositoryProtocol> repository;
+    ModelSelectionSnapshot execute(const QString& userID) const { return repository->loadSnapshot(userID); }
+};
+
+// Turns a pick into what the chat runs with; nothing when the pick cannot run. Never throws.
+struct MakeModelExecutionSelectionUseCase {
+    // A catalogue model with the requested options, kept only where the model accepts them.
+    std::optional<ModelExecutionSelection> execute(const Model& model, const std::optional<QString>& reasoningEffort,
+                                                   const std::optional<QString>& verbosity) const;
+    std::optional<ModelExecutionSelection> execute(const ResolvedModelConfiguration& configuration) const
+    {
+        return configuration.executionSelection();
+    }
+    std::optional<ModelExecutionSelection> execute(const ResolvedRecentModelSelection& recent) const
+    {
+        return recent.executionSelection();
+    }
+};
+
+struct SynchronizeModelsUseCase {
+    std::shared_ptr<ModelSynchronizationRepositoryProtocol> repository;
+    QCoro::Task<ModelSyncSnapshot> execute(QString userID) const { return repository->synchronize(std::move(userID)); }
+};
+
+struct SetBaseModelEnabledUseCase {
+    std::shared_ptr<ModelManagementRepositoryProtocol> repository;
+    QCoro::Task<> execute(QString userID, QString baseModelID, bool isEnabled) const
+    {
+        return repository->setModelEnabled(std::move(userID), std::move(baseModelID), isEnabled);
+    }
+};
+
+struct CreateModelConfigurationUseCase {
+    std::shared_ptr<ModelManagementRepositoryProtocol> repository;
+    QCoro::Task<> execute(QString userID, ModelConfigCreateRequest request) const
+    {
+        return repository->createConfiguration(std::move(userID), std::move(request));
+    }
+};
+
+struct UpdateModelConfigurationUseCase {
+    std::shared_ptr<ModelManagementRepositoryProtocol> repository;
+    QCoro::Task<> execute(QString userID, QString configID, ModelConfigUpdateRequest request) const
+    {
+        return repository->updateConfiguration(std::move(userID), std::move(configID), std::move(request));
+    }
+};
+
+struct DeleteModelConfigurationUseCase {
+    std::shared_ptr<ModelManagementRepositoryProtocol> repository;
+    QCoro::Task<> execute(QString userID, QString configID) const
+    {
+        return repository->deleteConfiguration(std::move(userID), std::move(configID));
+    }
+};
+
+struct ModelCatalogUseCases {
+    ListModelCatalogUseCase list;
+};
+struct ModelEnablementUseCases {
+    ListModelEnablementsUseCase list;
+};
+struct ModelConfigurationUseCases {
+    ListModelConfigurationsUseCase list;
+};
+struct ModelSelectionPreferencesUseCases {
+    ListRecentModelSelectionsUseCase list;
+    RecordRecentModelSelectionUseCase record;
+    RemoveRecentModelSelectionUseCase remove;
+};
+struct ModelSelectionUseCases {
+    LoadModelSelectionSnapshotUseCase snapshot;
+    MakeModelExecutionSelectionUseCase makeExecutionSelection;
+};
+struct ModelSynchronizationUseCases {
+    SynchronizeModelsUseCase synchronize;
+};
+
+// The selection side of the model module.
+struct ModelUseCases {
+    ModelCatalogUseCases catalog;
+    ModelEnablementUseCases enablement;
+    ModelConfigurationUseCases configurations;
+    ModelSelectionPreferencesUseCases selectionPreferences;
+    ModelSelectionUseCases selection;
+    ModelSynchronizationUseCases synchronization;
+
+    // Every slot filled with the one instance of its repository.
+    static ModelUseCases make(std::shared_ptr<ModelCatalogLocalRepositoryProtocol> catalog,
+                              std::shared_ptr<ModelEnablementLocalRepositoryProtocol> enablements,
+                              std::shared_ptr<ModelConfigurationLocalRepositoryProtocol> configurations,
+                              std::shared_ptr<ModelSelectionPreferencesRepositoryProtocol> preferences,
+                              std::shared_ptr<ModelSelectionRepositoryProtocol> selection,
+                              std::shared_ptr<ModelSynchronizationRepositoryProtocol> synchronization)
+    {
+        return ModelUseCases {
+            {{std::move(catalog)}},
+            {{std::move(enablements)}},
+            {{std::move(configurations)}},
+            {{preferences}, {preferences}, {preferences}},
+            {{std::move(selection)}, {}},
+            {{std::move(synchronization)}},
+        };
+    }
+};
+
+// The four changes the model settings make through the service.
+struct ModelManagementUseCases {
+    SetBaseModelEnabledUseCase setBaseModelEnabled;
+    CreateModelConfigurationUseCase createConfiguration;
+    UpdateModelConfigurationUseCase updateConfiguration;
+    DeleteModelConfigurationUseCase deleteConfiguration;
+
+    static ModelManagementUseCases make(const std::shared_ptr<ModelManagementRepositoryProtocol>& repository)
+    {
+        return ModelManagementUseCases {{repository}, {repository}, {repository}, {repository}};
+    }
+};
+
+} // namespace velmor
