@@ -86,7 +86,7 @@ QCoro::Task<QList<HighlightedText>> SyntaxHighlightService::highlightLines(QStri
         const CacheEntry entry = highlightNow({lines.join(u'\n'), language, theme, fontSize});
         return splitLines(lines, entry.attributedNS);
     };
-    QFuture<QList<HighlightedText>> result = m_executor.run(std::move(job));
+    QFuture<QList<HighlightedText>> result = m_executor.submit(std::move(job));
     co_return co_await result;
 }
 
@@ -98,7 +98,7 @@ QCoro::Task<SyntaxHighlightService::CacheEntry> SyntaxHighlightService::highligh
             return plainEntry(request.code);
         return highlightNow(request);
     };
-    QFuture<CacheEntry> result = m_executor.run(std::move(job));
+    QFuture<CacheEntry> result = m_executor.submit(std::move(job));
     co_return co_await result;
 }
 
@@ -111,7 +111,7 @@ QCoro::Task<SyntaxHighlightService::CacheSnapshot> SyntaxHighlightService::cache
         snapshot.count = qsizetype(m_cache.size());
         return snapshot;
     };
-    QFuture<CacheSnapshot> result = m_executor.run(std::move(job));
+    QFuture<CacheSnapshot> result = m_executor.submit(std::move(job));
     co_return co_await result;
 }
 

@@ -3,7 +3,7 @@
 #include "platform/Cancellation.h"
 #include "rendering/code/CodeSyntaxHighlighter.h"
 #include "rendering/code/HighlightedText.h"
-#include "rendering/code/SerialExecutor.h"
+#include "platform/SerialExecutor.h"
 #include "rendering/code/SyntaxHighlightRequest.h"
 
 #include <QCoro/QCoroTask>
@@ -89,7 +89,7 @@ private:
     std::list<SyntaxHighlightRequest> m_cacheOrder; // least recently used first
     qsizetype m_cacheCost = 0;
 
-    SerialExecutor m_executor; // last: destroyed first, so no job outlives the state above
+    platform::SerialExecutor m_executor; // last: destroyed first, so no job outlives the state above
 };
 
 } // namespace velmor

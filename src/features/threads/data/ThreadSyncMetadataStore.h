@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/threads/data/SerialExecutor.h"
+#include "platform/SerialExecutor.h"
 #include "features/threads/domain/ThreadSyncMetadata.h"
 #include "platform/Error.h"
 
@@ -73,7 +73,7 @@ public:
 private:
     struct State;
     std::shared_ptr<State> m_state;
-    SerialExecutor m_executor; // last: destroyed first, after its jobs have run
+    platform::SerialExecutor m_executor; // last: destroyed first, after its jobs have run
 };
 
 } // namespace velmor

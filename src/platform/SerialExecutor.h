@@ -11,17 +11,24 @@
 #include <type_traits>
 #include <utility>
 
-namespace velmor {
+namespace velmor::platform {
 
 // Runs jobs one at a time, in the order they were handed in, on a worker thread of its own, so
-// that blocking file work stays off the caller's thread while jobs never interleave. Callers
-// co_await their job's result on a thread with an event loop; a job that throws rethrows there.
+// that blocking or heavy work stays off the caller's thread while jobs never interleave. What a
+// job touches needs no lock as long as only jobs of this executor touch it.
+//
+// `run` gives a task: callers co_await their job's result on a thread with an event loop, and a
+// job that throws rethrows there. `submit` gives the bare QFuture, for jobs that never throw.
 //
 // Jobs should own what they touch (captured by value or by shared pointer): the destructor waits
 // for the jobs already handed in, but a caller may resume after the executor is gone.
 class SerialExecutor {
 public:
-    SerialExecutor() { m_pool.setMaxThreadCount(1); }
+    SerialExecutor()
+    {
+        m_pool.setMaxThreadCount(1);
+        m_pool.setObjectName(QStringLiteral("SerialExecutor"));
+    }
     ~SerialExecutor() { m_pool.waitForDone(); }
     SerialExecutor(const SerialExecutor&) = delete;
     SerialExecutor& operator=(const SerialExecutor&) = delete;
@@ -59,8 +66,14 @@ public:
         }
     }
 
+    template <typename Job>
+    auto submit(Job&& job)
+    {
+        return QtConcurrent::run(&m_pool, std::forward<Job>(job));
+    }
+
 private:
     QThreadPool m_pool;
 };
 
-} // namespace velmor
+} // namespace velmor::platform
