@@ -21,13 +21,33 @@ AttributedText::AttributedText(const QString& text, const TextAttributes& attrib
     append(text, attributes);
 }
 
+AttributedText::AttributedText(const QString& text, SharedTextAttributes attributes)
+{
+    if (text.isEmpty())
+        return;
+    m_text = text;
+    m_runs.append(Run{0, text.size(), std::move(attributes)});
+}
+
 AttributedText AttributedText::attachment(std::shared_ptr<const TextAttachment> image, TextAttributes attributes)
 {
     attributes.attachment = std::move(image);
     return AttributedText(QString(kAttachmentCharacter), attributes);
 }
 
-void AttributedText::append(const QString& text, const TextAttributes& attributes)
+void AttributedText::append(QStringView text, const TextAttributes& attributes)
+{
+    if (text.isEmpty())
+        return;
+    if (!m_runs.isEmpty() && *m_runs.last().attributes == attributes) {
+        m_text += text;
+        m_runs.last().length += text.size();
+        return;
+    }
+    append(text, SharedTextAttributes(attributes));
+}
+
+void AttributedText::append(QStringView text, const SharedTextAttributes& attributes)
 {
     if (text.isEmpty())
         return;
@@ -59,7 +79,7 @@ void AttributedText::append(const AttributedText& other)
 const TextAttributes& AttributedText::attributesAt(qsizetype index, const Run** run) const
 {
     static const TextAttributes none;
-    if (index < 0 || index >= m_text.size()) {
+    if (index < 0 || index >= m_text.size() || m_runs.isEmpty()) {
         if (run)
             *run = nullptr;
         return none;
@@ -69,7 +89,7 @@ const TextAttributes& AttributedText::attributesAt(qsizetype index, const Run** 
     --it;
     if (run)
         *run = &*it;
-    return it->attributes;
+    return *it->attributes;
 }
 
 qsizetype AttributedText::splitAt(qsizetype position)
@@ -184,7 +204,7 @@ void AttributedText::toTextDocument(QTextDocument& document) const
     int images = 0;
     bool atParagraphStart = true;
     for (const Run& run : m_runs) {
-        const QTextCharFormat format = charFormat(run.attributes);
+        const QTextCharFormat format = charFormat(*run.attributes);
         qsizetype position = run.start;
         while (position < run.end()) {
             if (atParagraphStart) {
@@ -195,8 +215,8 @@ void AttributedText::toTextDocument(QTextDocument& document) const
             const qsizetype newline = m_text.indexOf(QLatin1Char('\n'), position);
             const qsizetype pieceEnd = (newline >= 0 && newline < run.end()) ? newline : run.end();
             const QString piece = m_text.mid(position, pieceEnd - position);
-            if (run.attributes.attachment && !piece.isEmpty()) {
-                const TextAttachment& image = *run.attributes.attachment;
+            if (run.attributes->attachment && !piece.isEmpty()) {
+                const TextAttachment& image = *run.attributes->attachment;
                 for (qsizetype i = 0; i < piece.size(); ++i) {
                     const QUrl name(QStringLiteral("velmor-attachment:%1").arg(++images));
                     document.addResource(QTextDocument::ImageResource, name, image.image);

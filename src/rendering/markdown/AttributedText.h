@@ -5,7 +5,8 @@
 // occupies one U+FFFC character. `toTextDocument` turns it into a QTextDocument with
 // QTextCharFormat runs and one QTextBlock per paragraph.
 //
-// Copies are cheap (implicitly shared string and run list).
+// Copies are cheap (implicitly shared string and run list), and so are runs: attributes are
+// immutable and shared between the runs (and texts) that carry them.
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -51,6 +52,36 @@ struct TextAttributes {
     bool operator==(const TextAttributes& other) const;
 };
 
+/// Attributes shared between runs; never changed once shared. Reads like the attributes
+/// themselves (`*`, `->`, conversion to `const TextAttributes&`); equal when the attributes are.
+class SharedTextAttributes {
+public:
+    SharedTextAttributes() : m_attributes(empty()) {}
+    SharedTextAttributes(const TextAttributes& attributes) : m_attributes(std::make_shared<const TextAttributes>(attributes)) {}
+    SharedTextAttributes(TextAttributes&& attributes)
+        : m_attributes(std::make_shared<const TextAttributes>(std::move(attributes)))
+    {
+    }
+
+    const TextAttributes& operator*() const { return *m_attributes; }
+    const TextAttributes* operator->() const { return m_attributes.get(); }
+    operator const TextAttributes&() const { return *m_attributes; }
+
+    bool isSameObject(const SharedTextAttributes& other) const { return m_attributes == other.m_attributes; }
+    bool operator==(const SharedTextAttributes& other) const
+    {
+        return m_attributes == other.m_attributes || *m_attributes == *other.m_attributes;
+    }
+
+private:
+    static const std::shared_ptr<const TextAttributes>& empty()
+    {
+        static const std::shared_ptr<const TextAttributes> none = std::make_shared<const TextAttributes>();
+        return none;
+    }
+    std::shared_ptr<const TextAttributes> m_attributes;
+};
+
 class AttributedText {
 public:
     static constexpr QChar kAttachmentCharacter = QChar(0xFFFC);
@@ -58,12 +89,14 @@ public:
     struct Run {
         qsizetype start = 0;
         qsizetype length = 0;
-        TextAttributes attributes;
+        SharedTextAttributes attributes;
         qsizetype end() const { return start + length; }
+        bool operator==(const Run& other) const = default;
     };
 
     AttributedText() = default;
     AttributedText(const QString& text, const TextAttributes& attributes);
+    AttributedText(const QString& text, SharedTextAttributes attributes);
     static AttributedText attachment(std::shared_ptr<const TextAttachment> image, TextAttributes attributes);
 
     const QString& string() const { return m_text; }
@@ -71,7 +104,10 @@ public:
     bool isEmpty() const { return m_text.isEmpty(); }
     const QList<Run>& runs() const { return m_runs; }
 
-    void append(const QString& text, const TextAttributes& attributes);
+    void append(QStringView text, const TextAttributes& attributes);
+    void append(const QString& text, const TextAttributes& attributes) { append(QStringView(text), attributes); }
+    void append(QStringView text, const SharedTextAttributes& attributes);
+    void append(const QString& text, const SharedTextAttributes& attributes) { append(QStringView(text), attributes); }
     void append(const AttributedText& other);
 
     /// The attributes at `index` and, through `run`, the whole run holding it.
@@ -86,8 +122,20 @@ public:
             return;
         const qsizetype first = splitAt(start);
         const qsizetype last = splitAt(start + length);
-        for (qsizetype i = first; i < last; ++i)
-            change(m_runs[i].attributes);
+        // Runs that shared attributes before share the changed ones too.
+        SharedTextAttributes previousOld, previousNew;
+        for (qsizetype i = first; i < last; ++i) {
+            SharedTextAttributes& shared = m_runs[i].attributes;
+            if (i > first && shared.isSameObject(previousOld)) {
+                shared = previousNew;
+                continue;
+            }
+            previousOld = shared;
+            TextAttributes changed = *shared;
+            change(changed);
+            shared = SharedTextAttributes(std::move(changed));
+            previousNew = shared;
+        }
         mergeRuns(first > 0 ? first - 1 : 0, last + 1);
     }
     void setParagraphStyle(qsizetype start, qsizetype length, const ParagraphStyle& style);

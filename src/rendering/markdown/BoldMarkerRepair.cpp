@@ -9,7 +9,7 @@ const QLatin1String kMarker("**");
 template <typename Exempt, typename Embolden>
 void repair(AttributedText& text, Exempt&& exempt, Embolden&& embolden)
 {
-    if (!text.string().contains(kMarker))
+    if (text.string().indexOf(QLatin1Char('*')) < 0 || !text.string().contains(kMarker))
         return;
     qsizetype position = 0;
     while (position < text.length()) {
@@ -32,7 +32,7 @@ void repair(AttributedText& text, Exempt&& exempt, Embolden&& embolden)
         for (const auto& r : text.runs()) {
             if (r.end() <= innerStart || r.start >= close)
                 continue;
-            if (exempt(r.attributes)) {
+            if (exempt(*r.attributes)) {
                 skip = true;
                 break;
             }

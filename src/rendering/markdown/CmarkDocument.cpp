@@ -79,14 +79,20 @@ CmarkNodeKind CmarkNode::kind() const
     case CMARK_NODE_FOOTNOTE_REFERENCE: return CmarkNodeKind::FootnoteReference;
     default: break;
     }
-    extensions(); // the extension node types exist only once registered
-    if (type == CMARK_NODE_TABLE)
+    // The extension node types exist only once the extensions are registered.
+    static const struct ExtensionTypes {
+        cmark_node_type table, row, cell, strikethrough;
+    } ext = [] {
+        extensions();
+        return ExtensionTypes{CMARK_NODE_TABLE, CMARK_NODE_TABLE_ROW, CMARK_NODE_TABLE_CELL, CMARK_NODE_STRIKETHROUGH};
+    }();
+    if (type == ext.table)
         return CmarkNodeKind::Table;
-    if (type == CMARK_NODE_TABLE_ROW)
+    if (type == ext.row)
         return CmarkNodeKind::TableRow;
-    if (type == CMARK_NODE_TABLE_CELL)
+    if (type == ext.cell)
         return CmarkNodeKind::TableCell;
-    if (type == CMARK_NODE_STRIKETHROUGH)
+    if (type == ext.strikethrough)
         return CmarkNodeKind::Strikethrough;
     return CmarkNodeKind::Other;
 }

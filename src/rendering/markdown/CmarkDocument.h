@@ -24,6 +24,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 struct cmark_node;
@@ -184,6 +185,8 @@ QString cmarkRenderCommonMark(CmarkNode node);
 /// One operation per node kind; unhandled kinds join their children's results.
 /// `Result` must be default-constructible; `append` joins a child's result onto the
 /// running result (`+=`, or else `append`; override it when neither is the right join).
+/// With `Result` = void the visitor returns nothing and renders into state of its own
+/// (an accumulating visitor, which avoids building and joining a value per node).
 template <typename Result>
 class CmarkVisitor {
 public:
@@ -194,7 +197,7 @@ public:
     Result visit(CmarkNode node)
     {
         if (!node)
-            return Result{};
+            return Result();
         if (m_depth >= kMaxDepth)
             return visitTooDeep(node);
         ++m_depth;
@@ -229,21 +232,27 @@ public:
     /// The children's results joined in order.
     Result visitChildren(CmarkNode node)
     {
-        Result result{};
-        for (CmarkNode child : node.children())
-            append(result, visit(child));
-        return result;
+        if constexpr (std::is_void_v<Result>) {
+            for (CmarkNode child : node.children())
+                visit(child);
+        } else {
+            Result result{};
+            for (CmarkNode child : node.children())
+                append(result, visit(child));
+            return result;
+        }
     }
 
 protected:
-    virtual void append(Result& into, Result&& piece)
+    using Piece = std::conditional_t<std::is_void_v<Result>, int, Result>;
+    virtual void append(Piece& into, Piece&& piece)
     {
         if constexpr (requires { into += piece; })
             into += piece;
         else
             into.append(piece);
     }
-    virtual Result visitTooDeep(CmarkNode) { return Result{}; }
+    virtual Result visitTooDeep(CmarkNode) { return Result(); }
 
     virtual Result visitDocument(CmarkNode n) { return visitChildren(n); }
     virtual Result visitBlockQuote(CmarkNode n) { return visitChildren(n); }

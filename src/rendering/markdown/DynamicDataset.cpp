@@ -1,6 +1,15 @@
 #include "rendering/markdown/DynamicDataset.h"
 
+#include <cmath>
+
 namespace velmor {
+
+bool JSONValue::operator==(const JSONValue& other) const
+{
+    if (isDouble() && other.isDouble() && std::isnan(toDouble()) && std::isnan(other.toDouble()))
+        return true;
+    return m_value == other.m_value;
+}
 
 QString JSONValue::debugText() const
 {

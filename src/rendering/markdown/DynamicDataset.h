@@ -39,7 +39,8 @@ public:
     bool toBool() const { return isBool() && std::get<3>(m_value); }
 
     const Storage& storage() const { return m_value; }
-    bool operator==(const JSONValue& other) const { return m_value == other.m_value; }
+    /// Value equality; a not-a-number cell equals another not-a-number cell.
+    bool operator==(const JSONValue& other) const;
 
     /// A short readable form for tests and debugging: 10, 12.5, "Jan", true, null.
     QString debugText() const;

@@ -1,5 +1,6 @@
 #include "rendering/markdown/IncrementalMarkdownSplitter.h"
 
+#include "rendering/markdown/MarkdownRenderCache.h"
 #include "rendering/markdown/MarkdownSplitInternals.h"
 
 #include <deque>
@@ -33,7 +34,9 @@ IncrementalMarkdownSplitter::IncrementalMarkdownSplitter(std::optional<qreal> wi
     , m_chunkWidth(MarkdownSplitterMacNS::chunkWidth(width))
     , m_applyBoldRepair(applyBoldRepair)
     , m_context(std::move(context))
+    , m_cache(std::make_unique<MarkdownRenderCache>(m_context.style))
 {
+    m_context.cache = m_cache.get();
 }
 
 IncrementalMarkdownSplitter::~IncrementalMarkdownSplitter() = default;
@@ -103,14 +106,13 @@ const std::vector<MarkdownChunkMacNS>& IncrementalMarkdownSplitter::update(const
                 consider(Cut{located.lastLine + 1, false, 0});
             continue;
         }
-        ProtectedMarkdown protectedText = MarkdownSplitterMacNS::protectInlineFormulas(located.segment.text);
-        const QString normalized = MarkdownSplitterMacNS::normalizeDashLines(protectedText.text);
-        if (normalized.trimmed().isEmpty())
+        PreparedRun run = prepareMarkdownRun(lines, located.firstLine, located.lastLine);
+        if (run.blank)
             continue;
-        tables.push_back(std::move(protectedText.formulas));
-        documents.push_back(CmarkDocument::parse(normalized, {.sourcePositions = true}));
+        tables.push_back(std::move(run.formulas));
+        documents.push_back(CmarkDocument::parse(run.text, {.sourcePositions = true}));
         const size_t firstItem = items.size();
-        walkBlocks(documents.back().root(), tables.back(), m_chunkWidth, m_context, group, located.firstLine, items);
+        walkBlocks(documents.back().root(), tables.back(), m_chunkWidth, m_context, group, located.firstLine, items, true);
 
         // cmark-gfm also ends lines at carriage returns; line numbers only match ours without them.
         if (located.segment.text.contains(QLatin1Char('\r')))

@@ -16,10 +16,13 @@
 // back over the whole document).
 #include "rendering/markdown/MarkdownSplitterMacNS.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace velmor {
+
+class MarkdownRenderCache;
 
 namespace markdown_detail {
 struct SplitItem;
@@ -51,6 +54,7 @@ private:
     qreal m_chunkWidth;
     bool m_applyBoldRepair;
     MarkdownRenderContext m_context;
+    std::unique_ptr<MarkdownRenderCache> m_cache;
 
     QString m_settledText;
     std::vector<MarkdownChunkMacNS> m_chunks;

@@ -1,7 +1,11 @@
 #include "rendering/markdown/InlineNSAttributedStringVisitor.h"
 
 #include "rendering/markdown/MarkdownLinkifier.h"
+#include "rendering/markdown/MarkdownRenderCache.h"
 #include "rendering/markdown/MarkdownSplitInternals.h"
+
+#include <QStringDecoder>
+#include <QVarLengthArray>
 
 namespace velmor {
 
@@ -11,7 +15,14 @@ InlineNSAttributedStringVisitor::InlineNSAttributedStringVisitor(const InlineFor
                                                                  const MarkdownRenderContext& context)
     : m_inlineLaTeX(inlineLaTeX), m_context(context)
 {
-    m_attributeStack.push_back(baseAttributes(context.style));
+    m_attributeStack.push_back(context.cache ? context.cache->base() : SharedTextAttributes(baseAttributes(context.style)));
+}
+
+InlineNSAttributedStringVisitor::InlineNSAttributedStringVisitor(const InlineFormulaTable& inlineLaTeX,
+                                                                 const MarkdownRenderContext& context, SharedTextAttributes base)
+    : m_inlineLaTeX(inlineLaTeX), m_context(context)
+{
+    m_attributeStack.push_back(std::move(base));
 }
 
 TextAttributes InlineNSAttributedStringVisitor::baseAttributes(const MarkdownTextStyle& style)
@@ -24,112 +35,133 @@ TextAttributes InlineNSAttributedStringVisitor::baseAttributes(const MarkdownTex
 
 const TextAttributes& InlineNSAttributedStringVisitor::currentAttributes() const
 {
-    return m_attributeStack.back();
+    return *m_attributeStack.back();
 }
 
-AttributedText InlineNSAttributedStringVisitor::withPushed(TextAttributes attributes, CmarkNode node)
+AttributedText InlineNSAttributedStringVisitor::render(CmarkNode node)
+{
+    m_out = AttributedText();
+    visit(node);
+    return std::move(m_out);
+}
+
+void InlineNSAttributedStringVisitor::withPushed(SharedTextAttributes attributes, CmarkNode node)
 {
     m_attributeStack.push_back(std::move(attributes));
-    AttributedText result = visitChildren(node);
-    m_attributeStack.pop_back();
-    return result;
+    visitChildren(node);
+    m_attributeStack.removeLast();
 }
 
-AttributedText InlineNSAttributedStringVisitor::linkifiedPiece(const QString& text) const
+void InlineNSAttributedStringVisitor::appendLinkified(QStringView text)
 {
-    AttributedText piece(text, currentAttributes());
-    MarkdownSplitterMacNS::linkifyRun(piece, m_context.style);
-    return piece;
-}
-
-AttributedText InlineNSAttributedStringVisitor::visitText(CmarkNode node)
-{
-    const QString text = node.literal();
     if (text.isEmpty())
-        return {};
+        return;
+    const qsizetype start = m_out.length();
+    m_out.append(text, m_attributeStack.back());
+    // A piece inside a Markdown link keeps that link; bare addresses elsewhere get one.
+    if (!currentAttributes().link)
+        MarkdownSplitterMacNS::linkifyRun(m_out, m_context.style, start);
+}
+
+void InlineNSAttributedStringVisitor::visitText(CmarkNode node)
+{
+    // Decoded into a stack buffer: most text nodes are short, and this runs for every one.
+    const std::string_view utf8 = node.literalUtf8();
+    if (utf8.empty())
+        return;
+    QVarLengthArray<QChar, 512> buffer(qsizetype(utf8.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QChar* end = decoder.appendToBuffer(buffer.data(), QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    const QStringView text(buffer.data(), end - buffer.data());
     TokenHit hit = findNextToken(text, 0, m_inlineLaTeX);
-    if (hit.position < 0)
-        return linkifiedPiece(text);
-    AttributedText result;
     qsizetype cursor = 0;
     while (hit.position >= 0) {
-        if (cursor < hit.position)
-            result.append(linkifiedPiece(text.mid(cursor, hit.position - cursor)));
-        result.append(MarkdownSplitterMacNS::renderInlineFormula(*hit.source, currentAttributes(), m_context));
+        appendLinkified(text.mid(cursor, hit.position - cursor));
+        m_out.append(MarkdownSplitterMacNS::renderInlineFormula(*hit.source, currentAttributes(), m_context));
         cursor = hit.position + hit.length;
         hit = findNextToken(text, cursor, m_inlineLaTeX);
     }
-    if (cursor < text.size())
-        result.append(linkifiedPiece(text.mid(cursor)));
-    return result;
+    appendLinkified(text.mid(cursor));
 }
 
-AttributedText InlineNSAttributedStringVisitor::visitCode(CmarkNode node)
+void InlineNSAttributedStringVisitor::visitCode(CmarkNode node)
 {
     // A placeholder can land in a code span the line-based protection could not see (a span
     // running over a line break): it shows its source, never the placeholder.
+    const QString code = MarkdownSplitterMacNS::restoreFormulaSources(node.literal(), m_inlineLaTeX);
+    if (m_context.cache) {
+        m_out.append(code, m_context.cache->derived(m_attributeStack.back(), MarkdownRenderCache::Derivation::code));
+        return;
+    }
     TextAttributes attributes = currentAttributes();
     attributes.font = m_context.style.monospaceFont;
-    return AttributedText(MarkdownSplitterMacNS::restoreFormulaSources(node.literal(), m_inlineLaTeX), attributes);
+    m_out.append(code, attributes);
 }
 
-AttributedText InlineNSAttributedStringVisitor::visitStrong(CmarkNode node)
+void InlineNSAttributedStringVisitor::visitStrong(CmarkNode node)
 {
+    if (m_context.cache) {
+        withPushed(m_context.cache->derived(m_attributeStack.back(), MarkdownRenderCache::Derivation::strong), node);
+        return;
+    }
     TextAttributes attributes = currentAttributes();
     QFont font = attributes.font.value_or(m_context.style.bodyFont);
     font.setBold(true);
     attributes.font = font;
-    return withPushed(std::move(attributes), node);
+    withPushed(std::move(attributes), node);
 }
 
-AttributedText InlineNSAttributedStringVisitor::visitEmph(CmarkNode node)
+void InlineNSAttributedStringVisitor::visitEmph(CmarkNode node)
 {
+    if (m_context.cache) {
+        withPushed(m_context.cache->derived(m_attributeStack.back(), MarkdownRenderCache::Derivation::emphasis), node);
+        return;
+    }
     TextAttributes attributes = currentAttributes();
     QFont font = attributes.font.value_or(m_context.style.bodyFont);
     font.setItalic(true);
     attributes.font = font;
-    return withPushed(std::move(attributes), node);
+    withPushed(std::move(attributes), node);
 }
 
-AttributedText InlineNSAttributedStringVisitor::visitLink(CmarkNode node)
+void InlineNSAttributedStringVisitor::visitLink(CmarkNode node)
 {
     const QString destination = MarkdownSplitterMacNS::restoreFormulaSources(node.url(), m_inlineLaTeX);
-    if (destination.isEmpty())
-        return visitChildren(node);
     const QUrl url(destination, QUrl::TolerantMode);
-    if (!url.isValid() || url.isEmpty())
-        return visitChildren(node);
+    if (destination.isEmpty() || !url.isValid() || url.isEmpty()) {
+        visitChildren(node);
+        return;
+    }
     TextAttributes attributes = currentAttributes();
     attributes.link = url;
     attributes.foreground = m_context.style.linkColor;
-    return withPushed(std::move(attributes), node);
+    withPushed(std::move(attributes), node);
 }
 
-AttributedText InlineNSAttributedStringVisitor::visitImage(CmarkNode node)
+void InlineNSAttributedStringVisitor::visitImage(CmarkNode node)
 {
     QString shown = node.title().trimmed();
     if (shown.isEmpty())
         shown = PlainTextVisitor::plainText(node).trimmed();
     if (shown.isEmpty())
         shown = cmarkRenderCommonMark(node).trimmed();
-    shown = MarkdownSplitterMacNS::restoreFormulaSources(shown, m_inlineLaTeX);
-    return AttributedText(shown, currentAttributes());
+    m_out.append(MarkdownSplitterMacNS::restoreFormulaSources(shown, m_inlineLaTeX), currentAttributes());
 }
 
-AttributedText InlineNSAttributedStringVisitor::visitLineBreak(CmarkNode)
+void InlineNSAttributedStringVisitor::visitLineBreak(CmarkNode)
 {
-    return AttributedText(QStringLiteral("\n"), currentAttributes());
+    m_out.append(QStringView(u"\n"), m_attributeStack.back());
 }
 
-AttributedText InlineNSAttributedStringVisitor::visitSoftBreak(CmarkNode)
+void InlineNSAttributedStringVisitor::visitSoftBreak(CmarkNode)
 {
-    return AttributedText(QStringLiteral(" "), currentAttributes());
+    m_out.append(QStringView(u" "), m_attributeStack.back());
 }
 
-AttributedText InlineNSAttributedStringVisitor::visitTooDeep(CmarkNode node)
+void InlineNSAttributedStringVisitor::visitTooDeep(CmarkNode node)
 {
-    return AttributedText(MarkdownSplitterMacNS::restoreFormulaSources(PlainTextVisitor::plainText(node), m_inlineLaTeX),
-                          currentAttributes());
+    m_out.append(MarkdownSplitterMacNS::restoreFormulaSources(PlainTextVisitor::plainText(node), m_inlineLaTeX),
+                 currentAttributes());
 }
 
 // --- splitter operations built on the visitor ---------------------------------------------
@@ -138,13 +170,21 @@ AttributedText MarkdownSplitterMacNS::renderBlockInline(CmarkNode block, const I
                                                         const MarkdownRenderContext& context)
 {
     InlineNSAttributedStringVisitor visitor(formulas, context);
-    return visitor.visit(block);
+    return visitor.render(block);
 }
 
-void MarkdownSplitterMacNS::linkifyRun(AttributedText& run, const MarkdownTextStyle& style)
+AttributedText MarkdownSplitterMacNS::renderBlockInline(CmarkNode block, const InlineFormulaTable& formulas,
+                                                        const MarkdownRenderContext& context, const SharedTextAttributes& base)
 {
-    const std::vector<LinkifiedMatch> matches = MarkdownLinkifier::findLinks(run.string());
-    for (const LinkifiedMatch& match : matches) {
+    InlineNSAttributedStringVisitor visitor(formulas, context, base);
+    return visitor.render(block);
+}
+
+void MarkdownSplitterMacNS::linkifyRun(AttributedText& run, const MarkdownTextStyle& style, qsizetype from)
+{
+    const QStringView piece = QStringView(run.string()).mid(from);
+    for (LinkifiedMatch match : MarkdownLinkifier::findLinks(piece)) {
+        match.start += from;
         if (run.attributesAt(match.start).link)
             continue;
         run.modifyAttributes(match.start, match.length, [&](TextAttributes& a) {

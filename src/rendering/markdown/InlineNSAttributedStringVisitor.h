@@ -5,40 +5,47 @@
 // when a formula cannot be drawn).
 #include "rendering/markdown/MarkdownSplitterMacNS.h"
 
-#include <vector>
+#include <QVarLengthArray>
 
 namespace velmor {
 
-class InlineNSAttributedStringVisitor : public CmarkVisitor<AttributedText> {
+class InlineNSAttributedStringVisitor : public CmarkVisitor<void> {
 public:
     InlineNSAttributedStringVisitor(const InlineFormulaTable& inlineLaTeX, const MarkdownRenderContext& context);
+    /// A visitor whose bottom attributes are `base` (for example the base attributes with the
+    /// paragraph style the rendered block will carry).
+    InlineNSAttributedStringVisitor(const InlineFormulaTable& inlineLaTeX, const MarkdownRenderContext& context,
+                                    SharedTextAttributes base);
+
+    /// The rendering of `node`'s inline content (the visitor renders into one text rather
+    /// than building and joining a text per node).
+    AttributedText render(CmarkNode node);
 
     /// The base attributes: body font and label colour.
     static TextAttributes baseAttributes(const MarkdownTextStyle& style);
 
     const TextAttributes& currentAttributes() const;
-    const std::vector<TextAttributes>& attributeStack() const { return m_attributeStack; }
 
 protected:
-    void append(AttributedText& into, AttributedText&& piece) override { into.append(piece); }
-    AttributedText visitTooDeep(CmarkNode node) override;
+    void visitTooDeep(CmarkNode node) override;
 
-    AttributedText visitText(CmarkNode node) override;
-    AttributedText visitCode(CmarkNode node) override;
-    AttributedText visitStrong(CmarkNode node) override;
-    AttributedText visitEmph(CmarkNode node) override;
-    AttributedText visitLink(CmarkNode node) override;
-    AttributedText visitImage(CmarkNode node) override;
-    AttributedText visitLineBreak(CmarkNode node) override;
-    AttributedText visitSoftBreak(CmarkNode node) override;
+    void visitText(CmarkNode node) override;
+    void visitCode(CmarkNode node) override;
+    void visitStrong(CmarkNode node) override;
+    void visitEmph(CmarkNode node) override;
+    void visitLink(CmarkNode node) override;
+    void visitImage(CmarkNode node) override;
+    void visitLineBreak(CmarkNode node) override;
+    void visitSoftBreak(CmarkNode node) override;
 
 private:
-    AttributedText withPushed(TextAttributes attributes, CmarkNode node);
-    AttributedText linkifiedPiece(const QString& text) const;
+    void withPushed(SharedTextAttributes attributes, CmarkNode node);
+    void appendLinkified(QStringView text);
 
     const InlineFormulaTable& m_inlineLaTeX;
     const MarkdownRenderContext& m_context;
-    std::vector<TextAttributes> m_attributeStack;
+    QVarLengthArray<SharedTextAttributes, 8> m_attributeStack;
+    AttributedText m_out;
 };
 
 } // namespace velmor

@@ -1,31 +1,107 @@
 #include "rendering/markdown/MarkdownLinkifier.h"
 
-#include <QRegularExpression>
 
 namespace velmor {
 
 namespace {
 
-const QRegularExpression& linkPattern()
+// The address pattern, matched by hand (a regular expression costs more than the rest of a
+// paragraph's rendering). Case-insensitively, after a word boundary:
+//   "http" ["s"] "://" linkchar+
+//   "www." linkchar+
+//   ("localhost" | "127" ("." digit{1,3}){3}) [":" digit+] ["/" linkchar+]
+// A link character is anything but whitespace and < > [ ] { } " ' `. Word characters (for
+// the boundary) are letters, digits and "_" of any script.
+
+bool isLinkCharacter(QChar c)
 {
-    // Compiled once per process; \b and \s follow Unicode (a letter of any script glued to
-    // the address means no word boundary).
-    static const QRegularExpression pattern(QStringLiteral(
-        "(?ix) \\b ("
-        "  https?://[^\\s<>\\[\\]{}\"'`]+"
-        "| www\\.[^\\s<>\\[\\]{}\"'`]+"
-        "| (?:localhost|127(?:\\.[0-9]{1,3}){3}) (?::[0-9]+)? (?:/[^\\s<>\\[\\]{}\"'`]+)?"
-        ")"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    return pattern;
+    switch (c.unicode()) {
+    case u'<': case u'>': case u'[': case u']': case u'{': case u'}': case u'"': case u'\'': case u'`':
+        return false;
+    default:
+        return !c.isSpace();
+    }
 }
 
-// Whether a match can start anywhere in the text: skips the regular expression for the
-// ordinary run of prose.
-bool mayHoldAddress(QStringView text)
+bool isWordCharacterBefore(QStringView text, qsizetype i)
 {
-    return text.contains(QLatin1String("http"), Qt::CaseInsensitive) || text.contains(QLatin1String("www."), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("localhost"), Qt::CaseInsensitive) || text.contains(QLatin1String("127."));
+    if (i <= 0)
+        return false;
+    const QChar c = text[i - 1];
+    if (c.isLowSurrogate() && i >= 2 && text[i - 2].isHighSurrogate())
+        return QChar::isLetterOrNumber(QChar::surrogateToUcs4(text[i - 2], c));
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// ASCII case-insensitive: `word` is lower-case letters, digits and punctuation.
+bool hasAt(QStringView text, qsizetype i, QLatin1String word)
+{
+    if (text.size() - i < word.size())
+        return false;
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        const char16_t c = text[i + k].unicode();
+        const char16_t w = char16_t(word[k].unicode());
+        if (c != w && !(w >= u'a' && w <= u'z' && c == w - 0x20))
+            return false;
+    }
+    return true;
+}
+
+bool isDigit(QStringView text, qsizetype i)
+{
+    return i < text.size() && text[i].unicode() >= u'0' && text[i].unicode() <= u'9';
+}
+
+qsizetype linkCharactersFrom(QStringView text, qsizetype i)
+{
+    while (i < text.size() && isLinkCharacter(text[i]))
+        ++i;
+    return i;
+}
+
+// The end of the address starting at `i`, or -1.
+qsizetype matchAddressAt(QStringView text, qsizetype i)
+{
+    const char16_t first = text[i].unicode() | 0x20;
+    if (first == u'h' && hasAt(text, i, QLatin1String("http"))) {
+        qsizetype p = i + 4;
+        if (p < text.size() && (text[p].unicode() | 0x20) == u's')
+            ++p;
+        if (!hasAt(text, p, QLatin1String("://")))
+            return -1;
+        const qsizetype end = linkCharactersFrom(text, p + 3);
+        return end > p + 3 ? end : -1;
+    }
+    if (first == u'w' && hasAt(text, i, QLatin1String("www."))) {
+        const qsizetype end = linkCharactersFrom(text, i + 4);
+        return end > i + 4 ? end : -1;
+    }
+    qsizetype p = -1;
+    if (first == u'l' && hasAt(text, i, QLatin1String("localhost"))) {
+        p = i + 9;
+    } else if (text[i] == QLatin1Char('1') && hasAt(text, i, QLatin1String("127"))) {
+        p = i + 3;
+        for (int group = 0; group < 3; ++group) {
+            if (p >= text.size() || text[p] != QLatin1Char('.'))
+                return -1;
+            qsizetype digits = 0;
+            while (isDigit(text, p + 1 + digits))
+                ++digits;
+            if (digits == 0 || (group < 2 && digits > 3))
+                return -1;
+            p += 1 + std::min<qsizetype>(digits, 3);
+        }
+    } else {
+        return -1;
+    }
+    if (p < text.size() && text[p] == QLatin1Char(':') && isDigit(text, p + 1)) {
+        p += 1;
+        while (isDigit(text, p))
+            ++p;
+    }
+    if (p < text.size() && text[p] == QLatin1Char('/') && p + 1 < text.size() && isLinkCharacter(text[p + 1]))
+        p = linkCharactersFrom(text, p + 1);
+    return p;
 }
 
 } // namespace
@@ -77,27 +153,29 @@ std::optional<QUrl> MarkdownLinkifier::makeLinkURL(QStringView candidate)
     return std::nullopt;
 }
 
-std::vector<LinkifiedMatch> MarkdownLinkifier::findLinks(const QString& text)
+std::vector<LinkifiedMatch> MarkdownLinkifier::findLinks(QStringView text)
 {
     std::vector<LinkifiedMatch> matches;
-    if (text.isEmpty() || !mayHoldAddress(text))
-        return matches;
-    const QRegularExpression& pattern = linkPattern();
-    if (!pattern.isValid())
-        return matches;
+    const qsizetype n = text.size();
     qsizetype lastEnd = 0;
-    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        const qsizetype start = match.capturedStart(1);
-        const qsizetype length = trimmingLinkTrailingPunctuation(text, start, match.capturedLength(1));
-        if (length <= 0 || start < lastEnd)
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7A || ((c | 0x20) != u'h' && (c | 0x20) != u'w' && (c | 0x20) != u'l' && c != u'1'))
             continue;
-        std::optional<QUrl> url = makeLinkURL(QStringView(text).mid(start, length));
-        if (!url)
+        if (isWordCharacterBefore(text, i))
             continue;
-        matches.push_back(LinkifiedMatch{start, length, std::move(*url)});
-        lastEnd = start + length;
+        const qsizetype end = matchAddressAt(text, i);
+        if (end < 0)
+            continue;
+        // The next search starts after this match, whether or not it becomes a link.
+        const qsizetype length = trimmingLinkTrailingPunctuation(text, i, end - i);
+        if (length > 0 && i >= lastEnd) {
+            if (std::optional<QUrl> url = makeLinkURL(text.mid(i, length))) {
+                matches.push_back(LinkifiedMatch{i, length, std::move(*url)});
+                lastEnd = i + length;
+            }
+        }
+        i = end - 1;
     }
     return matches;
 }

@@ -25,7 +25,7 @@ public:
     /// The text as runs carrying `attributes`, every address run with `link` set as well.
     static AttributedText linkified(const QString& text, const TextAttributes& attributes);
     /// The addresses of a text, in order, not overlapping.
-    static std::vector<LinkifiedMatch> findLinks(const QString& text);
+    static std::vector<LinkifiedMatch> findLinks(QStringView text);
     /// [start, start + length) without its trailing punctuation: the new length.
     static qsizetype trimmingLinkTrailingPunctuation(QStringView text, qsizetype start, qsizetype length);
     static std::optional<QUrl> makeLinkURL(QStringView candidate);

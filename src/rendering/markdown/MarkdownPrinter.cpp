@@ -157,18 +157,23 @@ QString cellDelimiter(CmarkTableAlignment alignment)
     return QStringLiteral("---");
 }
 
-QString row(const std::vector<CmarkNode>& cells, int minimumCells)
+void appendRow(QString& out, CmarkNode row, int columns)
 {
-    QString out = QStringLiteral("|");
+    out += QLatin1Char('|');
     int count = 0;
-    for (CmarkNode cell : cells) {
+    for (CmarkNode cell : row.children()) {
+        if (cell.kind() != CmarkNodeKind::TableCell)
+            continue;
         const QString content = MarkdownPrinter::cellMarkdown(cell);
-        out += content.isEmpty() ? QStringLiteral(" |") : QLatin1Char(' ') + content + QStringLiteral(" |");
+        if (!content.isEmpty()) {
+            out += QLatin1Char(' ');
+            out += content;
+        }
+        out += QStringLiteral(" |");
         ++count;
     }
-    for (; count < minimumCells; ++count)
+    for (; count < columns; ++count)
         out += QStringLiteral(" |");
-    return out;
 }
 
 } // namespace
@@ -190,6 +195,33 @@ QString MarkdownPrinter::fenceFor(const QString& info, const QString& code)
 
 QString MarkdownPrinter::cellMarkdown(CmarkNode cell)
 {
+    // Plain text without any character that Markdown or a table could read is written as
+    // it stands; everything else goes through cmark-gfm's own escaping.
+    QString plain;
+    bool simple = true;
+    for (CmarkNode child : cell.children()) {
+        if (child.kind() != CmarkNodeKind::Text) {
+            simple = false;
+            break;
+        }
+        const std::string_view literal = child.literalUtf8();
+        for (char c : literal) {
+            switch (c) {
+            case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '>': case '|': case '~':
+            case '!': case '&': case '\n': case '\r':
+                simple = false;
+                break;
+            default:
+                break;
+            }
+        }
+        if (!simple)
+            break;
+        plain += QString::fromUtf8(literal.data(), qsizetype(literal.size()));
+    }
+    if (simple && (plain.isEmpty() || (!plain.front().isSpace() && !plain.back().isSpace())))
+        return plain;
+
     // cmark-gfm prints a cell as " content |" (followed, for the last header cell, by its
     // own delimiter row on the next line); its escaping of pipes inside cells is kept.
     QString text = cmarkRenderCommonMark(cell);
@@ -205,16 +237,20 @@ QString MarkdownPrinter::printTable(CmarkNode table)
 {
     const CmarkTable parts(table);
     const std::vector<CmarkTableAlignment> alignments = table.tableAlignments();
-    const int columns = std::max<int>(int(alignments.size()), 1);
-    QStringList lines;
-    lines << row(parts.headerCells, columns);
-    QString delimiter = QStringLiteral("|");
+    const int columns = std::max<int>(int(alignments.size()), int(parts.headerCells.size()));
+    QString out;
+    if (parts.headerRow)
+        appendRow(out, parts.headerRow, columns);
+    else
+        appendRow(out, CmarkNode(), columns);
+    out += QStringLiteral("\n|");
     for (int i = 0; i < columns; ++i)
-        delimiter += cellDelimiter(i < int(alignments.size()) ? alignments[size_t(i)] : CmarkTableAlignment::None) + QLatin1Char('|');
-    lines << delimiter;
-    for (CmarkNode bodyRow : parts.bodyRows)
-        lines << row(CmarkTable::cellsOf(bodyRow), 0);
-    return lines.join(QLatin1Char('\n'));
+        out += cellDelimiter(i < int(alignments.size()) ? alignments[size_t(i)] : CmarkTableAlignment::None) + QLatin1Char('|');
+    for (CmarkNode bodyRow : parts.bodyRows) {
+        out += QLatin1Char('\n');
+        appendRow(out, bodyRow, columns);
+    }
+    return out;
 }
 
 } // namespace velmor

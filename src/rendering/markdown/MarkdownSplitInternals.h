@@ -38,6 +38,18 @@ SegmentScan scanSegments(const QList<QStringView>& lines);
 
 /// For every line, whether the dash-line pass stood outside a fence when the line began.
 std::vector<bool> dashPassOutsideFence(const QList<QStringView>& lines);
+/// For every line, whether the dash-line pass replaces it by a thematic break.
+std::vector<bool> dashLinesToReplace(const QList<QStringView>& lines);
+
+/// A Markdown run of `lines` (first…last) after inline-formula protection and the dash-line
+/// pass: the same text and table as normalizeDashLines(protectInlineFormulas(run)), made in
+/// one pass over lines already cut.
+struct PreparedRun {
+    QString text;
+    InlineFormulaTable formulas;
+    bool blank = true;
+};
+PreparedRun prepareMarkdownRun(const QList<QStringView>& lines, qsizetype first, qsizetype last);
 
 /// Where every placeholder token of `formulas` occurs next in `text` at or after `from`:
 /// the position and length of the earliest one, or nothing.
@@ -73,9 +85,12 @@ struct SplitItem {
     bool isProse() const { return !chunk.has_value(); }
 };
 
-/// Walks the top-level blocks of one parsed Markdown run into items.
+/// Walks the top-level blocks of one parsed Markdown run into items: one item per block
+/// (`itemPerBlock`, for the incremental splitter, which settles blocks one by one), or one
+/// item per run of prose blocks, rendered together.
 void walkBlocks(CmarkNode document, const InlineFormulaTable& formulas, qreal chunkWidth,
-                const MarkdownRenderContext& context, int group, qsizetype firstLine, std::vector<SplitItem>& out);
+                const MarkdownRenderContext& context, int group, qsizetype firstLine, std::vector<SplitItem>& out,
+                bool itemPerBlock);
 
 /// Renders the rendering of a prose item that it does not hold yet.
 void renderOtherwise(SplitItem& item, qreal chunkWidth, const MarkdownRenderContext& context);

@@ -3,6 +3,7 @@
 
 #include "rendering/markdown/BoldMarkerRepair.h"
 #include "rendering/markdown/MarkdownPrinter.h"
+#include "rendering/markdown/MarkdownRenderCache.h"
 #include "rendering/markdown/MarkdownSplitInternals.h"
 
 #include <cmath>
@@ -14,10 +15,19 @@ using namespace markdown_detail;
 namespace markdown_detail {
 
 void walkBlocks(CmarkNode document, const InlineFormulaTable& formulas, qreal chunkWidth,
-                const MarkdownRenderContext& context, int group, qsizetype firstLine, std::vector<SplitItem>& out)
+                const MarkdownRenderContext& context, int group, qsizetype firstLine, std::vector<SplitItem>& out,
+                bool itemPerBlock)
 {
     using S = MarkdownSplitterMacNS;
     for (CmarkNode block = document.firstChild(); block; block = block.next()) {
+        // A whole split renders each run of prose straight into one text.
+        if (!itemPerBlock && S::isProseBlock(block) && block.previous() && S::isProseBlock(block.previous())) {
+            SplitItem& run = out.back();
+            const CmarkNode next = block.next();
+            run.renderedAsLast = !next || !S::isProseBlock(next);
+            S::appendProseBlock(block, run.renderedAsLast, formulas, chunkWidth, run.prose, context);
+            continue;
+        }
         SplitItem item;
         item.group = group;
         item.line = firstLine + std::max(block.startLine(), 1) - 1;
@@ -67,7 +77,8 @@ void assembleChunks(std::vector<SplitItem>& items, bool applyBoldRepair, const M
 {
     for (size_t i = 0; i < items.size();) {
         if (!items[i].isProse()) {
-            out.push_back(*items[i].chunk);
+            // Chunks of their own are never assembled twice: only prose items are kept.
+            out.push_back(std::move(*items[i].chunk));
             ++i;
         } else {
             size_t end = i + 1;
@@ -103,37 +114,42 @@ std::vector<MarkdownChunkMacNS> MarkdownSplitterMacNS::makeChunks(CmarkNode docu
                                                                   const MarkdownRenderContext& context)
 {
     std::vector<SplitItem> items;
-    walkBlocks(document, formulas, chunkWidth, context, 0, 0, items);
+    walkBlocks(document, formulas, chunkWidth, context, 0, 0, items, false);
     std::vector<MarkdownChunkMacNS> chunks;
     assembleChunks(items, applyBoldRepair, context, chunks);
     return chunks;
 }
 
 std::vector<MarkdownChunkMacNS> MarkdownSplitterMacNS::split(const QString& text, std::optional<qreal> width,
-                                                             bool applyBoldRepair, const MarkdownRenderContext& context)
+                                                             bool applyBoldRepair, const MarkdownRenderContext& callerContext)
 {
+    MarkdownRenderCache cache(callerContext.style);
+    MarkdownRenderContext context = callerContext;
+    context.cache = &cache;
     const qreal columnWidth = chunkWidth(width);
-    const std::vector<MarkdownSourceSegment> segments = splitLaTeXBlocks(text);
     std::vector<SplitItem> items;
+    if (text.isEmpty())
+        return {};
+    const QList<QStringView> lines = splitLines(text);
+    const SegmentScan scan = scanSegments(lines);
     // Kept alive until the chunks are assembled: items refer to their formula tables.
     std::vector<std::unique_ptr<InlineFormulaTable>> tables;
     int group = 0;
-    for (const MarkdownSourceSegment& segment : segments) {
+    for (const LocatedSegment& located : scan.segments) {
         ++group;
-        if (segment.kind == MarkdownSourceSegment::Kind::latexBlock) {
+        if (located.segment.kind == MarkdownSourceSegment::Kind::latexBlock) {
             SplitItem item;
             item.group = group;
-            item.chunk = MarkdownChunkMacNS::makeInline(renderLaTeXBlock(segment.text, width, context));
+            item.chunk = MarkdownChunkMacNS::makeInline(renderLaTeXBlock(located.segment.text, width, context));
             items.push_back(std::move(item));
             continue;
         }
-        ProtectedMarkdown protectedText = protectInlineFormulas(segment.text);
-        const QString normalized = normalizeDashLines(protectedText.text);
-        if (normalized.trimmed().isEmpty())
+        PreparedRun run = prepareMarkdownRun(lines, located.firstLine, located.lastLine);
+        if (run.blank)
             continue;
-        tables.push_back(std::make_unique<InlineFormulaTable>(std::move(protectedText.formulas)));
-        const CmarkDocument document = CmarkDocument::parse(normalized);
-        walkBlocks(document.root(), *tables.back(), columnWidth, context, group, 0, items);
+        tables.push_back(std::make_unique<InlineFormulaTable>(std::move(run.formulas)));
+        const CmarkDocument document = CmarkDocument::parse(run.text);
+        walkBlocks(document.root(), *tables.back(), columnWidth, context, group, 0, items, false);
     }
     std::vector<MarkdownChunkMacNS> chunks;
     chunks.reserve(items.size());

@@ -78,10 +78,15 @@ struct MarkdownTextStyle {
     QFont headingFont(int level) const;
 };
 
+class MarkdownRenderCache;
+
 struct MarkdownRenderContext {
     MarkdownTextStyle style = MarkdownTextStyle::fromApplication();
     /// Absent: every formula shows its source.
     FormulaRendering* formulas = nullptr;
+    /// Shared attribute sets of one split, set by the splitter while it runs (callers leave
+    /// it absent).
+    MarkdownRenderCache* cache = nullptr;
 };
 
 /// One renderable piece of a reply for the message view.
@@ -160,12 +165,17 @@ public:
     // --- Inline text, lists, prose runs -------------------------------------------------
     static AttributedText renderBlockInline(CmarkNode block, const InlineFormulaTable& formulas,
                                             const MarkdownRenderContext& context);
+    /// The same with `base` under every run: when `base` holds a font, a colour and a
+    /// paragraph style, the result needs no `applyBaseAttributes` pass.
+    static AttributedText renderBlockInline(CmarkNode block, const InlineFormulaTable& formulas,
+                                            const MarkdownRenderContext& context, const SharedTextAttributes& base);
     static AttributedText renderInlineFormula(const QString& source, const TextAttributes& attributes,
                                               const MarkdownRenderContext& context);
     static AttributedText renderLaTeXBlock(const QString& blockText, std::optional<qreal> width,
                                            const MarkdownRenderContext& context);
-    /// Bare web addresses in a plain piece become links (pieces already inside a link stay).
-    static void linkifyRun(AttributedText& run, const MarkdownTextStyle& style);
+    /// Bare web addresses in a plain piece (from `from` on) become links; text that already
+    /// is a link stays as it is.
+    static void linkifyRun(AttributedText& run, const MarkdownTextStyle& style, qsizetype from = 0);
     /// Adds the font, colour and default paragraph style where a run has none.
     static void applyBaseAttributes(AttributedText& text, const QFont& font, const QColor& color);
     static ParagraphStyle defaultParagraphStyle();
@@ -174,7 +184,7 @@ public:
     static QString unorderedListMarker(int depth);
     static ParagraphStyle listParagraphStyle(int depth, bool isLast, qreal spacing, qreal lastSpacing);
     static void renderList(CmarkNode list, int depth, qreal trailingSpacing, const InlineFormulaTable& formulas,
-                           AttributedText& result, const TextAttributes& baseAttributes,
+                           AttributedText& result, const SharedTextAttributes& baseAttributes,
                            const MarkdownRenderContext& context);
     /// Splits at the first ":" or "：" of a one-line text into the trimmed title (with its
     /// colon) and the trimmed rest; nothing when either would be empty.

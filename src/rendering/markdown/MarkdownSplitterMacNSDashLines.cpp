@@ -65,6 +65,16 @@ std::vector<bool> dashPassOutsideFence(const QList<QStringView>& lines)
     return outside;
 }
 
+std::vector<bool> dashLinesToReplace(const QList<QStringView>& lines)
+{
+    std::vector<bool> replace(size_t(lines.size()), false);
+    walkFences(lines, [&](qsizetype i, bool inFence, const std::optional<QChar>& m, QStringView t) {
+        if (!m && !inFence && isDashLine(t) && MarkdownSplitterMacNS::isIsolatedLine(lines, i))
+            replace[size_t(i)] = true;
+    });
+    return replace;
+}
+
 } // namespace markdown_detail
 
 QString MarkdownSplitterMacNS::normalizeDashLines(const QString& text)
@@ -73,25 +83,18 @@ QString MarkdownSplitterMacNS::normalizeDashLines(const QString& text)
         && !text.contains(QChar(0x2015)))
         return text;
     const QList<QStringView> lines = splitLines(text);
-    std::vector<qsizetype> replaced;
-    walkFences(lines, [&](qsizetype i, bool inFence, const std::optional<QChar>& m, QStringView t) {
-        if (!m && !inFence && isDashLine(t) && isIsolatedLine(lines, i))
-            replaced.push_back(i);
-    });
-    if (replaced.empty())
+    const std::vector<bool> replace = dashLinesToReplace(lines);
+    if (std::find(replace.begin(), replace.end(), true) == replace.end())
         return text;
     QString out;
     out.reserve(text.size());
-    size_t next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             out += QLatin1Char('\n');
-        if (next < replaced.size() && replaced[next] == i) {
+        if (replace[size_t(i)])
             out += QLatin1String("---");
-            ++next;
-        } else {
+        else
             out += lines[i];
-        }
     }
     return out;
 }

@@ -13,6 +13,16 @@ namespace {
 const QLatin1String kTokenPrefix("VELMORINLINEFORMULA");
 const QLatin1String kTokenSuffix("TOKEN");
 
+// The next placeholder prefix at or after `from`: searched by its rare first letter, which
+// is much faster than a substring search on ordinary prose.
+qsizetype indexOfPrefix(QStringView text, qsizetype from)
+{
+    for (qsizetype at = text.indexOf(QLatin1Char('V'), from); at >= 0; at = text.indexOf(QLatin1Char('V'), at + 1))
+        if (text.mid(at).startsWith(kTokenPrefix))
+            return at;
+    return -1;
+}
+
 bool isEscaped(QStringView line, qsizetype index)
 {
     qsizetype backslashes = 0;
@@ -40,7 +50,7 @@ qsizetype tokenLengthAt(QStringView text, qsizetype at, QStringView* digits = nu
 QSet<QString> numbersTakenBy(const QString& text)
 {
     QSet<QString> taken;
-    for (qsizetype at = text.indexOf(kTokenPrefix); at >= 0; at = text.indexOf(kTokenPrefix, at + 1)) {
+    for (qsizetype at = indexOfPrefix(text, 0); at >= 0; at = indexOfPrefix(text, at + 1)) {
         QStringView digits;
         if (tokenLengthAt(text, at, &digits) > 0)
             taken.insert(digits.toString());
@@ -64,8 +74,8 @@ QString makeToken(const QString& source, int& counter, const QString& wholeText,
     }
 }
 
-QString protectLine(QStringView line, int& counter, const QString& wholeText, const QSet<QString>* taken,
-                    InlineFormulaTable& formulas);
+void protectLine(QStringView line, int& counter, const QString& wholeText, const QSet<QString>* taken,
+                 InlineFormulaTable& formulas, QString& out);
 
 } // namespace
 
@@ -75,7 +85,7 @@ TokenHit findNextToken(QStringView text, qsizetype from, const InlineFormulaTabl
 {
     if (formulas.isEmpty())
         return {};
-    for (qsizetype at = text.indexOf(kTokenPrefix, from); at >= 0; at = text.indexOf(kTokenPrefix, at + 1)) {
+    for (qsizetype at = indexOfPrefix(text, from); at >= 0; at = indexOfPrefix(text, at + 1)) {
         const qsizetype length = tokenLengthAt(text, at);
         if (length == 0)
             continue;
@@ -84,6 +94,76 @@ TokenHit findNextToken(QStringView text, qsizetype from, const InlineFormulaTabl
             return TokenHit{at, length, &it.value()};
     }
     return {};
+}
+
+PreparedRun prepareMarkdownRun(const QList<QStringView>& lines, qsizetype first, qsizetype last)
+{
+    using S = MarkdownSplitterMacNS;
+    PreparedRun run;
+    const QStringView whole(lines[first].data(), lines[last].data() + lines[last].size() - lines[first].data());
+    const bool formulas = whole.contains(QLatin1Char('$')) || whole.contains(QLatin1String("\\("));
+    bool dashes = false;
+    for (QChar c : whole) {
+        const char16_t u = c.unicode();
+        if (u == u'-' || u == 0x2014 || u == 0x2013 || u == 0x2015) {
+            dashes = true;
+            break;
+        }
+    }
+    for (qsizetype i = first; i <= last && run.blank; ++i)
+        run.blank = isBlank(lines[i]);
+    if (run.blank || (!formulas && !dashes)) {
+        run.text = whole.toString();
+        return run;
+    }
+
+    // The dash-line decisions read only line shapes that protection never changes (fence
+    // lines, blank lines, lines made of dashes), so they are taken on the original lines.
+    std::vector<bool> dashLine;
+    if (dashes) {
+        const QList<QStringView> segmentLines = lines.mid(first, last - first + 1);
+        dashLine = dashLinesToReplace(segmentLines);
+    }
+
+    QSet<QString> taken;
+    if (formulas && indexOfPrefix(whole, 0) >= 0)
+        taken = numbersTakenBy(whole.toString());
+    const QString noText;
+    int counter = 0;
+    std::optional<FenceMarker> fence;
+    QString& out = run.text;
+    out.reserve(whole.size() + 64);
+    for (qsizetype i = first; i <= last; ++i) {
+        if (i > first)
+            out += QLatin1Char('\n');
+        const QStringView line = lines[i];
+        if (!dashLine.empty() && dashLine[size_t(i - first)]) {
+            out += QLatin1String("---");
+            continue;
+        }
+        if (!formulas) {
+            out += line;
+            continue;
+        }
+        const QStringView trimmed = line.trimmed();
+        if (fence) {
+            if (S::isClosingFence(trimmed, fence->character, fence->length))
+                fence.reset();
+            out += line;
+            continue;
+        }
+        if (auto marker = S::fenceMarker(trimmed)) {
+            fence = marker;
+            out += line;
+            continue;
+        }
+        if (line.startsWith(QLatin1String("    ")) || line.startsWith(QLatin1Char('\t'))) {
+            out += line;
+            continue;
+        }
+        protectLine(line, counter, noText, &taken, run.formulas, out);
+    }
+    return run;
 }
 
 } // namespace markdown_detail
@@ -116,7 +196,7 @@ ProtectedMarkdown MarkdownSplitterMacNS::protectInlineFormulas(const QString& te
         return result;
     }
     const QList<QStringView> lines = splitLines(text);
-    const QSet<QString> taken = text.contains(kTokenPrefix) ? numbersTakenBy(text) : QSet<QString>();
+    const QSet<QString> taken = indexOfPrefix(text, 0) >= 0 ? numbersTakenBy(text) : QSet<QString>();
     int counter = 0;
     std::optional<FenceMarker> fence;
     QString out;
@@ -141,7 +221,7 @@ ProtectedMarkdown MarkdownSplitterMacNS::protectInlineFormulas(const QString& te
             out += line;
             continue;
         }
-        out += protectLine(line, counter, text, &taken, result.formulas);
+        protectLine(line, counter, text, &taken, result.formulas, out);
     }
     result.text = std::move(out);
     return result;
@@ -150,26 +230,36 @@ ProtectedMarkdown MarkdownSplitterMacNS::protectInlineFormulas(const QString& te
 QString MarkdownSplitterMacNS::protectInlineFormulasInLine(QStringView line, int& counter, const QString& wholeText,
                                                            InlineFormulaTable& formulas)
 {
-    return protectLine(line, counter, wholeText, nullptr, formulas);
+    QString out;
+    protectLine(line, counter, wholeText, nullptr, formulas, out);
+    return out;
 }
 
 namespace {
 
-QString protectLine(QStringView line, int& counter, const QString& wholeText, const QSet<QString>* taken,
-                    InlineFormulaTable& formulas)
+// Appends the protected line to `out`. Plain stretches are copied whole; only backticks,
+// backslashes and dollars are looked at one by one.
+void protectLine(QStringView line, int& counter, const QString& wholeText, const QSet<QString>* taken,
+                 InlineFormulaTable& formulas, QString& out)
 {
     using S = MarkdownSplitterMacNS;
-    if (line.isEmpty())
-        return QString();
-    // Cheap exit for the common line without any delimiter.
-    if (!line.contains(QLatin1Char('$')) && !line.contains(QLatin1String("\\(")))
-        return line.toString();
-    QString out;
-    out.reserve(line.size());
+    const qsizetype n = line.size();
     bool inCode = false;
     qsizetype codeRun = 0;
-    const qsizetype n = line.size();
     for (qsizetype i = 0; i < n;) {
+        qsizetype j = i;
+        while (j < n) {
+            const char16_t u = line[j].unicode();
+            if (u == u'`' || (!inCode && (u == u'\\' || u == u'$')))
+                break;
+            ++j;
+        }
+        if (j > i) {
+            out += line.mid(i, j - i);
+            i = j;
+            if (i >= n)
+                break;
+        }
         const QChar c = line[i];
         if (c == QLatin1Char('`')) {
             const qsizetype end = S::endOfCharacterRun(line, i, c);
@@ -184,11 +274,6 @@ QString protectLine(QStringView line, int& counter, const QString& wholeText, co
             i = end;
             continue;
         }
-        if (inCode) {
-            out += c;
-            ++i;
-            continue;
-        }
         if (c == QLatin1Char('\\') && i + 1 < n && line[i + 1] == QLatin1Char('(') && !isEscaped(line, i)) {
             if (auto end = S::findInlineParenEnd(line, i)) {
                 const QStringView inner = line.mid(i + 2, *end - 2 - (i + 2));
@@ -198,12 +283,8 @@ QString protectLine(QStringView line, int& counter, const QString& wholeText, co
                     continue;
                 }
             }
-            out += c;
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('$') && !isEscaped(line, i) && (i == 0 || line[i - 1] != QLatin1Char('$'))
-            && (i + 1 >= n || line[i + 1] != QLatin1Char('$'))) {
+        } else if (c == QLatin1Char('$') && !isEscaped(line, i) && (i == 0 || line[i - 1] != QLatin1Char('$'))
+                   && (i + 1 >= n || line[i + 1] != QLatin1Char('$'))) {
             if (auto end = S::findClosingDollar(line, i)) {
                 out += makeToken(line.mid(i, *end - i).toString(), counter, wholeText, taken, formulas);
                 i = *end;
@@ -213,7 +294,6 @@ QString protectLine(QStringView line, int& counter, const QString& wholeText, co
         out += c;
         ++i;
     }
-    return out;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Ordered and unordered lists inside a prose run: a marker line per item, item text and
 // nested lists indented 16 px per level, "Title: text" items laid out as a title line.
+#include "rendering/markdown/MarkdownRenderCache.h"
 #include "rendering/markdown/MarkdownSplitInternals.h"
 
 namespace velmor {
@@ -54,15 +55,16 @@ QString chopNewline(QString text)
     return text;
 }
 
-// One content block of an item. Code blocks, HTML blocks and tables have no inline content
-// of their own; inside a list they are shown as their text rather than dropped.
-AttributedText renderItemBlock(CmarkNode block, const InlineFormulaTable& formulas, const TextAttributes& base,
+// One content block of an item, every run over `base` (which carries the font, colour and
+// paragraph style of the item's text). Code blocks, HTML blocks and tables have no inline
+// content of their own; inside a list they are shown as their text rather than dropped.
+AttributedText renderItemBlock(CmarkNode block, const InlineFormulaTable& formulas, const SharedTextAttributes& base,
                                const MarkdownRenderContext& context)
 {
     AttributedText rendered;
     switch (block.kind()) {
     case CmarkNodeKind::CodeBlock: {
-        TextAttributes code = base;
+        TextAttributes code = *base;
         code.font = context.style.monospaceFont;
         rendered = AttributedText(MarkdownSplitterMacNS::restoreFormulaSources(chopNewline(block.literal()), formulas), code);
         break;
@@ -74,34 +76,32 @@ AttributedText renderItemBlock(CmarkNode block, const InlineFormulaTable& formul
         bool firstRow = true;
         for (CmarkNode row : block.children()) {
             if (!firstRow)
-                rendered.append(QStringLiteral("\n"), base);
+                rendered.append(QStringView(u"\n"), base);
             firstRow = false;
             bool firstCell = true;
             for (CmarkNode cell : CmarkTable::cellsOf(row)) {
                 if (!firstCell)
-                    rendered.append(QStringLiteral(" | "), base);
+                    rendered.append(QStringView(u" | "), base);
                 firstCell = false;
-                rendered.append(MarkdownSplitterMacNS::renderBlockInline(cell, formulas, context));
+                rendered.append(MarkdownSplitterMacNS::renderBlockInline(cell, formulas, context, base));
             }
         }
         break;
     }
     default:
-        rendered = MarkdownSplitterMacNS::renderBlockInline(block, formulas, context);
+        rendered = MarkdownSplitterMacNS::renderBlockInline(block, formulas, context, base);
         break;
     }
-    MarkdownSplitterMacNS::applyBaseAttributes(rendered, context.style.bodyFont, context.style.labelColor);
     return rendered;
 }
 
-AttributedText renderListItemBlocks(const std::vector<CmarkNode>& blocks, const InlineFormulaTable& formulas,
-                                    const TextAttributes& base, const MarkdownRenderContext& context)
+AttributedText joinBlocks(std::vector<AttributedText>& rendered, const SharedTextAttributes& base)
 {
     AttributedText result;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        result.append(renderItemBlock(blocks[i], formulas, base, context));
-        if (i + 1 < blocks.size())
-            result.append(QStringLiteral("\n"), base);
+    for (size_t i = 0; i < rendered.size(); ++i) {
+        result.append(rendered[i]);
+        if (i + 1 < rendered.size())
+            result.append(QStringView(u"\n"), base);
     }
     return result;
 }
@@ -111,18 +111,17 @@ struct TitledItem {
     std::vector<AttributedText> further;
 };
 
-std::optional<TitledItem> titledItemParts(const std::vector<CmarkNode>& content, const InlineFormulaTable& formulas,
-                                          const TextAttributes& base, const MarkdownRenderContext& context)
+// `rendered` holds each content block rendered once; a titled item reuses them.
+std::optional<TitledItem> titledItemParts(const std::vector<CmarkNode>& content, std::vector<AttributedText>& rendered)
 {
     if (content.empty() || content.front().kind() != CmarkNodeKind::Paragraph)
         return std::nullopt;
-    const AttributedText first = renderItemBlock(content.front(), formulas, base, context);
-    auto parts = MarkdownSplitterMacNS::splitAtFirstColon(first);
+    auto parts = MarkdownSplitterMacNS::splitAtFirstColon(rendered.front());
     if (!parts)
         return std::nullopt;
     TitledItem item{std::move(parts->first), {std::move(parts->second)}};
-    for (size_t i = 1; i < content.size(); ++i)
-        item.further.push_back(renderItemBlock(content[i], formulas, base, context));
+    for (size_t i = 1; i < rendered.size(); ++i)
+        item.further.push_back(std::move(rendered[i]));
     return item;
 }
 
@@ -174,7 +173,7 @@ std::optional<std::pair<AttributedText, AttributedText>> MarkdownSplitterMacNS::
 }
 
 void MarkdownSplitterMacNS::renderList(CmarkNode list, int depth, qreal trailingSpacing, const InlineFormulaTable& formulas,
-                                       AttributedText& result, const TextAttributes& baseAttributes,
+                                       AttributedText& result, const SharedTextAttributes& baseAttributes,
                                        const MarkdownRenderContext& context)
 {
     std::vector<CmarkNode> items;
@@ -189,9 +188,22 @@ void MarkdownSplitterMacNS::renderList(CmarkNode list, int depth, qreal trailing
         return;
     }
 
-    TextAttributes markerAttributes;
-    markerAttributes.font = context.style.bodyFont;
-    markerAttributes.foreground = context.style.labelColor;
+    const SharedTextAttributes& lineFeed = baseAttributes;
+    TextAttributes markerBase;
+    markerBase.font = context.style.bodyFont;
+    markerBase.foreground = context.style.labelColor;
+    TextAttributes itemBaseAttributes = *baseAttributes;
+    itemBaseAttributes.font = itemBaseAttributes.font.value_or(context.style.bodyFont);
+    itemBaseAttributes.foreground = itemBaseAttributes.foreground.value_or(context.style.labelColor);
+    const SharedTextAttributes sharedMarkerBase = context.cache ? context.cache->base() : SharedTextAttributes(markerBase);
+    const SharedTextAttributes sharedItemBase(itemBaseAttributes);
+    auto styled = [&](const SharedTextAttributes& of, const ParagraphStyle& style) {
+        if (context.cache)
+            return context.cache->withParagraphStyle(of, style);
+        TextAttributes attributes = *of;
+        attributes.paragraphStyle = style;
+        return SharedTextAttributes(std::move(attributes));
+    };
 
     for (size_t i = 0; i < items.size(); ++i) {
         const ItemParts parts = splitListItem(items[i]);
@@ -201,17 +213,21 @@ void MarkdownSplitterMacNS::renderList(CmarkNode list, int depth, qreal trailing
         const QString marker = (ordered ? orderedListMarker(start + (long long)i, depth) : unorderedListMarker(depth))
             + QStringLiteral("  ");
 
-        if (std::optional<TitledItem> titled = titledItemParts(parts.content, formulas, baseAttributes, context)) {
-            markerAttributes.paragraphStyle = listParagraphStyle(depth, false, 0, 0);
-            result.append(marker, markerAttributes);
+        const SharedTextAttributes itemBase = styled(sharedItemBase, listParagraphStyle(depth + 1, isLast, 16, spacing));
+        std::vector<AttributedText> rendered;
+        rendered.reserve(parts.content.size());
+        for (CmarkNode block : parts.content)
+            rendered.push_back(renderItemBlock(block, formulas, itemBase, context));
+        if (std::optional<TitledItem> titled = titledItemParts(parts.content, rendered)) {
+            result.append(marker, styled(sharedMarkerBase, listParagraphStyle(depth, false, 0, 0)));
             ParagraphStyle titleStyle = listParagraphStyle(depth + 1, false, 0, 0);
             titleStyle.paragraphSpacing = 6;
             titled->title.setParagraphStyle(titleStyle);
             result.append(titled->title);
-            result.append(QStringLiteral("\n"), baseAttributes);
+            result.append(QStringView(u"\n"), lineFeed);
             for (size_t j = 0; j < titled->further.size(); ++j) {
                 if (j > 0)
-                    result.append(QStringLiteral("\n"), baseAttributes);
+                    result.append(QStringView(u"\n"), lineFeed);
                 AttributedText& paragraph = titled->further[j];
                 const bool lastParagraph = j + 1 == titled->further.size();
                 paragraph.setParagraphStyle(lastParagraph ? listParagraphStyle(depth + 1, isLast, 16, spacing)
@@ -219,23 +235,20 @@ void MarkdownSplitterMacNS::renderList(CmarkNode list, int depth, qreal trailing
                 result.append(paragraph);
             }
         } else {
-            markerAttributes.paragraphStyle = listParagraphStyle(depth, isLast, 16, spacing);
-            result.append(marker, markerAttributes);
-            AttributedText body = renderListItemBlocks(parts.content, formulas, baseAttributes, context);
-            body.setParagraphStyle(listParagraphStyle(depth + 1, isLast, 16, spacing));
-            result.append(body);
+            result.append(marker, styled(sharedMarkerBase, listParagraphStyle(depth, isLast, 16, spacing)));
+            result.append(joinBlocks(rendered, itemBase));
         }
 
         if (!parts.nestedLists.empty()) {
-            result.append(QStringLiteral("\n"), baseAttributes);
+            result.append(QStringView(u"\n"), lineFeed);
             const qreal nestedTrailing = isLastItem ? trailingSpacing : 16;
             for (size_t k = 0; k < parts.nestedLists.size(); ++k) {
                 if (k > 0)
-                    result.append(QStringLiteral("\n"), baseAttributes);
+                    result.append(QStringView(u"\n"), lineFeed);
                 renderList(parts.nestedLists[k], depth + 1, nestedTrailing, formulas, result, baseAttributes, context);
             }
         } else if (!(isLastItem && trailingSpacing <= 0)) {
-            result.append(QStringLiteral("\n"), baseAttributes);
+            result.append(QStringView(u"\n"), lineFeed);
         }
     }
 }

@@ -2,6 +2,7 @@
 // into one styled text with the reply's fonts and spacing.
 #include "rendering/markdown/BoldMarkerRepair.h"
 #include "rendering/markdown/InlineNSAttributedStringVisitor.h"
+#include "rendering/markdown/MarkdownRenderCache.h"
 #include "rendering/markdown/MarkdownSplitInternals.h"
 
 #include <QCache>
@@ -131,10 +132,27 @@ AttributedText MarkdownSplitterMacNS::ruleAttachment(const QColor& color, qreal 
 void MarkdownSplitterMacNS::appendProseBlock(CmarkNode block, bool isLast, const InlineFormulaTable& formulas,
                                              qreal chunkWidth, AttributedText& result, const MarkdownRenderContext& context)
 {
-    const TextAttributes base = InlineNSAttributedStringVisitor::baseAttributes(context.style);
+    const SharedTextAttributes base = context.cache
+        ? context.cache->base()
+        : SharedTextAttributes(InlineNSAttributedStringVisitor::baseAttributes(context.style));
     const qreal spacingAfter = isLast ? 0 : kSpacingAfterBlock;
     switch (block.kind()) {
-    case CmarkNodeKind::Paragraph:
+    case CmarkNodeKind::Paragraph: {
+        // Rendered over base attributes that already carry the block style: the same result
+        // as adding base attributes and then setting the style, without two passes.
+        SharedTextAttributes paragraphBase;
+        if (context.cache) {
+            paragraphBase = context.cache->withParagraphStyle(base, blockParagraphStyle());
+        } else {
+            TextAttributes attributes = *base;
+            attributes.paragraphStyle = blockParagraphStyle();
+            paragraphBase = SharedTextAttributes(std::move(attributes));
+        }
+        result.append(renderBlockInline(block, formulas, context, paragraphBase));
+        if (!isLast)
+            result.append(QStringView(u"\n"), base);
+        break;
+    }
     case CmarkNodeKind::Heading: {
         AttributedText text = renderBlockInline(block, formulas, context);
         applyBaseAttributes(text, context.style.bodyFont, context.style.labelColor);
@@ -150,7 +168,7 @@ void MarkdownSplitterMacNS::appendProseBlock(CmarkNode block, bool isLast, const
         }
         result.append(text);
         if (!isLast)
-            result.append(QStringLiteral("\n"), base);
+            result.append(QStringView(u"\n"), base);
         break;
     }
     case CmarkNodeKind::List:
@@ -159,7 +177,7 @@ void MarkdownSplitterMacNS::appendProseBlock(CmarkNode block, bool isLast, const
     case CmarkNodeKind::ThematicBreak:
         result.append(ruleAttachment(context.style.ruleColor, chunkWidth, spacingAfter));
         if (!isLast)
-            result.append(QStringLiteral("\n"), base);
+            result.append(QStringView(u"\n"), base);
         break;
     default:
         break;

@@ -12,16 +12,18 @@ namespace markdown_detail {
 QList<QStringView> splitLines(QStringView text)
 {
     QList<QStringView> lines;
+    lines.reserve(text.size() / 32 + 1);
+    const QChar* data = text.data();
+    const qsizetype n = text.size();
     qsizetype start = 0;
-    for (;;) {
-        const qsizetype newline = text.indexOf(QLatin1Char('\n'), start);
-        if (newline < 0) {
-            lines.append(text.mid(start));
-            return lines;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i].unicode() == u'\n') {
+            lines.append(QStringView(data + start, i - start));
+            start = i + 1;
         }
-        lines.append(text.mid(start, newline - start));
-        start = newline + 1;
     }
+    lines.append(QStringView(data + start, n - start));
+    return lines;
 }
 
 bool isBlank(QStringView line)
@@ -64,33 +66,29 @@ qsizetype countOccurrences(QStringView haystack, QStringView needle)
 // Finds block ends without rescanning the rest of the text for every opener: lines ending in
 // "$$" or "\]" are indexed once, and environment searches only visit lines that mention an
 // environment at all.
+bool endsWithPair(QStringView t, char16_t a, char16_t b)
+{
+    return t.size() >= 2 && t[t.size() - 2].unicode() == a && t[t.size() - 1].unicode() == b;
+}
+
 class BlockEndFinder {
 public:
     explicit BlockEndFinder(const QList<QStringView>& lines) : m_lines(lines)
     {
-        const qsizetype n = lines.size();
-        m_trimmed.reserve(n);
+        m_trimmed.reserve(lines.size());
         for (QStringView line : lines)
             m_trimmed.append(line.trimmed());
-        m_nextDollarEnd.assign(size_t(n + 1), -1);
-        m_nextBracketEnd.assign(size_t(n + 1), -1);
-        for (qsizetype i = n - 1; i >= 0; --i) {
-            m_nextDollarEnd[size_t(i)] = m_trimmed[i].endsWith(QLatin1String("$$")) ? i : m_nextDollarEnd[size_t(i + 1)];
-            m_nextBracketEnd[size_t(i)] = m_trimmed[i].endsWith(QLatin1String("\\]")) ? i : m_nextBracketEnd[size_t(i + 1)];
-        }
-        for (qsizetype i = 0; i < n; ++i)
-            if (m_trimmed[i].contains(QLatin1String("\\begin{")) || m_trimmed[i].contains(QLatin1String("\\end{")))
-                m_environmentLines.push_back(i);
     }
 
     QStringView trimmed(qsizetype i) const { return m_trimmed[i]; }
 
-    std::optional<qsizetype> find(qsizetype i, const LaTeXBlockOpener& opener) const
+    std::optional<qsizetype> find(qsizetype i, const LaTeXBlockOpener& opener)
     {
         if (i < 0 || i >= m_lines.size())
             return std::nullopt;
         const QStringView line = m_trimmed[i];
         if (opener.kind == LaTeXBlockOpener::Kind::environment) {
+            indexEnvironmentLines();
             const QString begin = kBeginPrefix + opener.environmentName + QLatin1Char('}');
             const QString end = QStringLiteral("\\end{") + opener.environmentName + QLatin1Char('}');
             qsizetype depth = 0;
@@ -103,39 +101,62 @@ public:
             }
             return std::nullopt;
         }
+        indexClosingLines();
         const bool dollar = opener.kind == LaTeXBlockOpener::Kind::doubleDollar;
         const QLatin1String open(dollar ? "$$" : "\\[");
-        const QLatin1String close(dollar ? "$$" : "\\]");
+        const char16_t c0 = dollar ? u'$' : u'\\';
+        const char16_t c1 = dollar ? u'$' : u']';
         if (!line.startsWith(open))
             return std::nullopt;
         const QStringView rest = line.mid(open.size());
-        if (rest.size() >= close.size() && rest.endsWith(close))
+        if (endsWithPair(rest, c0, c1))
             return i;
         const qsizetype next = (dollar ? m_nextDollarEnd : m_nextBracketEnd)[size_t(i + 1)];
         return next >= 0 ? std::optional<qsizetype>(next) : std::nullopt;
     }
 
 private:
+    // Built on first need: most replies open no display block at all.
+    void indexClosingLines()
+    {
+        if (!m_nextDollarEnd.empty())
+            return;
+        const qsizetype n = m_lines.size();
+        m_nextDollarEnd.assign(size_t(n + 1), -1);
+        m_nextBracketEnd.assign(size_t(n + 1), -1);
+        for (qsizetype i = n - 1; i >= 0; --i) {
+            m_nextDollarEnd[size_t(i)] = endsWithPair(m_trimmed[i], u'$', u'$') ? i : m_nextDollarEnd[size_t(i + 1)];
+            m_nextBracketEnd[size_t(i)] = endsWithPair(m_trimmed[i], u'\\', u']') ? i : m_nextBracketEnd[size_t(i + 1)];
+        }
+    }
+
+    void indexEnvironmentLines()
+    {
+        if (m_environmentIndexed)
+            return;
+        m_environmentIndexed = true;
+        for (qsizetype i = 0; i < m_trimmed.size(); ++i) {
+            const QStringView t = m_trimmed[i];
+            if (t.contains(QLatin1Char('\\')) && (t.contains(QLatin1String("\\begin{")) || t.contains(QLatin1String("\\end{"))))
+                m_environmentLines.push_back(i);
+        }
+    }
+
     const QList<QStringView>& m_lines;
     QList<QStringView> m_trimmed;
     std::vector<qsizetype> m_nextDollarEnd;
     std::vector<qsizetype> m_nextBracketEnd;
     std::vector<qsizetype> m_environmentLines;
+    bool m_environmentIndexed = false;
 };
 
 QString joinLines(const QList<QStringView>& lines, qsizetype first, qsizetype last)
 {
-    qsizetype size = 0;
-    for (qsizetype i = first; i <= last; ++i)
-        size += lines[i].size() + 1;
-    QString joined;
-    joined.reserve(size);
-    for (qsizetype i = first; i <= last; ++i) {
-        if (i > first)
-            joined += QLatin1Char('\n');
-        joined += lines[i];
-    }
-    return joined;
+    const QChar* begin = lines[first].data();
+    const QChar* end = lines[last].data() + lines[last].size();
+    if (!begin)
+        return QString();
+    return QString(begin, end - begin);
 }
 
 } // namespace
@@ -146,7 +167,7 @@ SegmentScan scanSegments(const QList<QStringView>& lines)
 {
     SegmentScan scan;
     scan.outsideFenceAtLine.resize(size_t(lines.size()), true);
-    const BlockEndFinder finder(lines);
+    BlockEndFinder finder(lines);
     std::optional<FenceMarker> fence;
     qsizetype pendingFirst = -1; // pending lines are always one contiguous range
     qsizetype pendingLast = -1;
@@ -270,7 +291,8 @@ std::optional<LaTeXBlockOpener> MarkdownSplitterMacNS::latexBlockOpener(QStringV
 std::optional<qsizetype> MarkdownSplitterMacNS::findLaTeXBlockEnd(const QList<QStringView>& lines, qsizetype openerIndex,
                                                                    const LaTeXBlockOpener& opener)
 {
-    return BlockEndFinder(lines).find(openerIndex, opener);
+    BlockEndFinder finder(lines);
+    return finder.find(openerIndex, opener);
 }
 
 QString MarkdownSplitterMacNS::padLaTeXLineBreaks(const QString& block)

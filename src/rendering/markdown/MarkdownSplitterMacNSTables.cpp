@@ -14,7 +14,11 @@ namespace {
 
 QString cellText(CmarkNode cell, const InlineFormulaTable& formulas)
 {
-    const QString text = PlainTextVisitor::plainText(cell).trimmed();
+    const CmarkNode first = cell.firstChild();
+    const bool single = first && !first.next() && first.kind() == CmarkNodeKind::Text;
+    QString text = single ? first.literal() : PlainTextVisitor::plainText(cell);
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        text = text.trimmed();
     return MarkdownSplitterMacNS::restoreFormulaSources(text, formulas);
 }
 
@@ -96,10 +100,13 @@ DynamicDataset MarkdownSplitterMacNS::makeTableDataset(CmarkNode table, const QS
     dataset.xField = names.front();
     for (size_t r = firstDataRow; r < parts.bodyRows.size(); ++r) {
         std::map<QString, JSONValue> row;
-        const std::vector<CmarkNode> cells = CmarkTable::cellsOf(parts.bodyRows[r]);
-        for (size_t j = 0; j < cells.size(); ++j) {
-            const QString key = qsizetype(j) < names.size() ? names[qsizetype(j)] : QStringLiteral("col") + QString::number(j);
-            row[key] = parseCellValue(cellText(cells[j], formulas));
+        qsizetype j = 0;
+        for (CmarkNode cell : parts.bodyRows[r].children()) {
+            if (cell.kind() != CmarkNodeKind::TableCell)
+                continue;
+            const QString key = j < names.size() ? names[j] : QStringLiteral("col") + QString::number(j);
+            row[key] = parseCellValue(cellText(cell, formulas));
+            ++j;
         }
         dataset.rowValuesAreNumeric = dataset.rowValuesAreNumeric && isNumericRow(row, dataset.xField);
         dataset.rows.push_back(std::move(row));
@@ -110,16 +117,24 @@ DynamicDataset MarkdownSplitterMacNS::makeTableDataset(CmarkNode table, const QS
 
 JSONValue MarkdownSplitterMacNS::parseCellValue(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (std::optional<std::int64_t> integer = parseInteger(trimmed))
-        return JSONValue::fromInt(*integer);
-    if (std::optional<double> number = parseDouble(trimmed))
-        return JSONValue::fromDouble(*number);
-    const QString lower = trimmed.toLower();
-    if (lower == QLatin1String("true") || lower == QLatin1String("false"))
-        return JSONValue::fromBool(lower == QLatin1String("true"));
+    const bool alreadyTrimmed = text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace());
+    const QString trimmed = alreadyTrimmed ? text : text.trimmed();
     if (trimmed.isEmpty())
         return JSONValue::null();
+    // Only text that starts like a number (digits, sign, point, "inf", "nan") can be one.
+    const char16_t first = trimmed.front().unicode();
+    const bool numeric = (first >= u'0' && first <= u'9') || first == u'+' || first == u'-' || first == u'.'
+        || first == u'i' || first == u'I' || first == u'n' || first == u'N';
+    if (numeric) {
+        if (std::optional<std::int64_t> integer = parseInteger(trimmed))
+            return JSONValue::fromInt(*integer);
+        if (std::optional<double> number = parseDouble(trimmed))
+            return JSONValue::fromDouble(*number);
+    }
+    if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return JSONValue::fromBool(true);
+    if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return JSONValue::fromBool(false);
     return JSONValue::fromString(trimmed);
 }
 

@@ -4,7 +4,10 @@
 
 #include "rendering/markdown/BoldMarkerRepair.h"
 #include "rendering/markdown/MarkdownLinkifier.h"
+#include "rendering/markdown/MarkdownSplitInternals.h"
 #include "rendering/markdown/MarkdownSplitterMacNS.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -187,12 +190,12 @@ TEST(MarkdownLinkifier, FindsAddressesAndTrimsTheirTrailingPunctuation)
     attributes.foreground = QColor(Qt::red);
     const AttributedText plain = MarkdownLinkifier::linkified(QStringLiteral("no address"), attributes);
     ASSERT_EQ(plain.runs().size(), 1);
-    EXPECT_EQ(plain.runs()[0].attributes, attributes);
+    EXPECT_EQ(*plain.runs()[0].attributes, attributes);
     const AttributedText linked = MarkdownLinkifier::linkified(QStringLiteral("a www.x.io b"), attributes);
     EXPECT_EQ(linked.string(), QStringLiteral("a www.x.io b"));
     ASSERT_EQ(linked.runs().size(), 3);
-    EXPECT_EQ(linked.runs()[1].attributes.link, QUrl(QStringLiteral("https://www.x.io")));
-    EXPECT_EQ(linked.runs()[1].attributes.foreground, QColor(Qt::red));
+    EXPECT_EQ(linked.runs()[1].attributes->link, QUrl(QStringLiteral("https://www.x.io")));
+    EXPECT_EQ(linked.runs()[1].attributes->foreground, QColor(Qt::red));
 }
 
 namespace {
@@ -259,6 +262,61 @@ TEST(BoldMarkerRepair, RunsWithoutAFontTakeTheDefaultFont)
     sixteen.setPixelSize(16);
     BoldMarkerRepair::repairSemiboldMarkers(text, sixteen);
     ASSERT_EQ(text.string(), QStringLiteral("x"));
-    EXPECT_EQ(text.runs()[0].attributes.font->pixelSize(), 16);
-    EXPECT_EQ(text.runs()[0].attributes.font->weight(), QFont::DemiBold);
+    EXPECT_EQ(text.runs()[0].attributes->font->pixelSize(), 16);
+    EXPECT_EQ(text.runs()[0].attributes->font->weight(), QFont::DemiBold);
+}
+
+TEST(InlineFormulaProtection, OnePassPreparationEqualsTheTwoPasses)
+{
+    const char* texts[] = {
+        "a $x$\n\n—\n\nb \\(y\\)", "```\n$x$\n\n-\n\n```\n$y$", "    $x$\n\n–\n", "x\n—\n", "$a$ `$b$` $c$\n\n---",
+        "VELMORINLINEFORMULA0TOKEN $x$\n\n-", "~~~\n—\n~~~\n\n—", "plain", "\n\n", "$$x$$ and $y$",
+    };
+    for (const char* raw : texts) {
+        const QString text = QString::fromUtf8(raw);
+        const QList<QStringView> lines = markdown_detail::splitLines(text);
+        const markdown_detail::PreparedRun run = markdown_detail::prepareMarkdownRun(lines, 0, lines.size() - 1);
+        const ProtectedMarkdown protectedText = S::protectInlineFormulas(text);
+        EXPECT_EQ(run.text.toStdString(), S::normalizeDashLines(protectedText.text).toStdString()) << raw;
+        EXPECT_EQ(run.formulas, protectedText.formulas) << raw;
+        EXPECT_EQ(run.blank, text.trimmed().isEmpty()) << raw;
+    }
+}
+
+// The linkifier matches addresses by hand; this is the pattern it stands for.
+TEST(MarkdownLinkifier, AgreesWithTheAddressPattern)
+{
+    const QRegularExpression pattern(QStringLiteral(
+        "(?ix) \\b ( https?://[^\\s<>\\[\\]{}\"'`]+ | www\\.[^\\s<>\\[\\]{}\"'`]+"
+        " | (?:localhost|127(?:\\.[0-9]{1,3}){3}) (?::[0-9]+)? (?:/[^\\s<>\\[\\]{}\"'`]+)? )"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    ASSERT_TRUE(pattern.isValid());
+    auto reference = [&](const QString& text) {
+        std::vector<LinkifiedMatch> matches;
+        qsizetype lastEnd = 0;
+        for (auto it = pattern.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            const qsizetype start = m.capturedStart(1);
+            const qsizetype length = MarkdownLinkifier::trimmingLinkTrailingPunctuation(text, start, m.capturedLength(1));
+            if (length <= 0 || start < lastEnd)
+                continue;
+            if (auto url = MarkdownLinkifier::makeLinkURL(QStringView(text).mid(start, length))) {
+                matches.push_back({start, length, *url});
+                lastEnd = start + length;
+            }
+        }
+        return matches;
+    };
+    const QStringList pieces = {"http", "https", "HTTP", "://", "www", ".", "localhost", "127", "0", "1234", ":", "80",
+                                "/", "a", "é", "字", "_", " ", "\t", ")", "(", "\"", "'", "<", "]", "，", "。", "x", "s",
+                                "?q=1", "#f", "-", "\u00a0", "1", "ht", "tp", "w"};
+    quint32 seed = 12345;
+    auto next = [&] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int count = 1 + int(next() % 12);
+        for (int i = 0; i < count; ++i)
+            text += pieces[qsizetype(next() % quint32(pieces.size()))];
+        ASSERT_EQ(MarkdownLinkifier::findLinks(text), reference(text)) << text.toStdString();
+    }
 }

@@ -107,7 +107,7 @@ QString describe(const AttributedText& text, const MarkdownTextStyle& style)
     QString out;
     bool paragraphStart = true;
     for (const AttributedText::Run& run : text.runs()) {
-        const QString tags = describeRun(run.attributes, style);
+        const QString tags = describeRun(*run.attributes, style);
         qsizetype position = run.start;
         while (position < run.end()) {
             if (paragraphStart) {
