@@ -1,7 +1,8 @@
 // The message-view Markdown split of a 30,000-character reply with headings, lists, tables,
 // code and 40 formulas (formula images cached by a fast fake renderer). The floor is
 // cmark-gfm's own parse of the same text with the same extensions and options; the split
-// should stay within 2x of it. The growing-reply benchmarks publish the reply in 200 steps:
+// should stay within 2x of it (the interleaved benchmark times both in every iteration, the
+// steadiest comparison on a busy machine). The growing-reply benchmarks publish the reply in 200 steps:
 // whole splits cost O(reply) per step, the incremental splitter O(new text).
 #include "rendering/markdown/IncrementalMarkdownSplitter.h"
 #include "rendering/markdown/MarkdownSplitterMacNS.h"
@@ -14,6 +15,7 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 
@@ -120,6 +122,26 @@ void BM_Split(benchmark::State& state)
 }
 BENCHMARK(BM_Split)->Unit(benchmark::kMicrosecond);
 
+// The floor and the split, one after the other in every iteration, so that both see the
+// same machine (other processes, clock changes): the counter is the ratio of their sums.
+void BM_SplitAgainstFloorInterleaved(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    MarkdownSplitterMacNS::split(reply(), 600, true, context());
+    Clock::duration floor{}, split{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        cmarkParse(reply().toUtf8());
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(MarkdownSplitterMacNS::split(reply(), 600, true, context()));
+        const auto t2 = Clock::now();
+        floor += t1 - t0;
+        split += t2 - t1;
+    }
+    state.counters["split_per_floor"] = double(split.count()) / double(std::max<Clock::rep>(floor.count(), 1));
+}
+BENCHMARK(BM_SplitAgainstFloorInterleaved)->Unit(benchmark::kMicrosecond);
+
 QStringList growingPrefixes()
 {
     QStringList prefixes;
@@ -154,8 +176,11 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Iteration) {
                 m_times[run.benchmark_name()] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
+                if (auto it = run.counters.find("split_per_floor"); it != run.counters.end())
+                    m_interleaved = it->second;
+            }
     }
     void Finalize() override
     {
@@ -165,6 +190,8 @@ public:
             return (x != m_times.end() && y != m_times.end() && y->second > 0) ? x->second / y->second : -1.0;
         };
         std::printf("reply: %lld characters\n", (long long)reply().size());
+        if (m_interleaved > 0)
+            std::printf("split / cmark-gfm parse floor, interleaved: %.2fx (target: at most 2x)\n", m_interleaved);
         std::printf("split / cmark-gfm parse floor: %.2fx (target: at most 2x)\n", ratio("BM_Split", "BM_CmarkParseFloor"));
         std::printf("growing reply, %d publications: whole splits cost %.1fx one split, incremental %.1fx one split\n", kSteps,
                     ratio("BM_GrowingReplyWholeSplits", "BM_Split"), ratio("BM_GrowingReplyIncremental", "BM_Split"));
@@ -172,6 +199,7 @@ public:
 
 private:
     std::map<std::string, double> m_times; // microseconds
+    double m_interleaved = -1;
 };
 
 } // namespace

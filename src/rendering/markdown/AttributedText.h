@@ -104,6 +104,12 @@ public:
     bool isEmpty() const { return m_text.isEmpty(); }
     const QList<Run>& runs() const { return m_runs; }
 
+    void reserve(qsizetype characters, qsizetype runs)
+    {
+        m_text.reserve(characters);
+        m_runs.reserve(runs);
+    }
+
     void append(QStringView text, const TextAttributes& attributes);
     void append(const QString& text, const TextAttributes& attributes) { append(QStringView(text), attributes); }
     void append(QStringView text, const SharedTextAttributes& attributes);

@@ -3,6 +3,7 @@
 #include "rendering/markdown/MarkdownRenderCache.h"
 #include "rendering/markdown/MarkdownSplitInternals.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace velmor {
@@ -15,6 +16,7 @@ struct Cut {
     qsizetype line = 0;       // tail line the unsettled text starts at
     bool insideSegment = false;
     int group = 0;            // the group that continues after an in-segment cut
+    size_t firstUnsettled = 0; // index of the first item after the cut
 };
 
 // Offset of the start of `line` in a text cut into `lines` at line feeds.
@@ -72,7 +74,9 @@ const std::vector<MarkdownChunkMacNS>& IncrementalMarkdownSplitter::update(const
     }
 
     const QList<QStringView> lines = splitLines(tail);
-    const SegmentScan scan = scanSegments(lines);
+    // After a cut inside a Markdown run the tail's first lines continue that run, which held
+    // text before the cut: they are never dropped as blank.
+    const SegmentScan scan = scanSegments(lines, false, m_cutInsideSegment);
 
     std::vector<SplitItem> items = std::move(m_openRun);
     m_openRun.clear();
@@ -103,38 +107,52 @@ const std::vector<MarkdownChunkMacNS>& IncrementalMarkdownSplitter::update(const
             item.chunk = MarkdownChunkMacNS::makeInline(MarkdownSplitterMacNS::renderLaTeXBlock(located.segment.text, m_width, m_context));
             items.push_back(std::move(item));
             if (located.lastLine < lastLine)
-                consider(Cut{located.lastLine + 1, false, 0});
+                consider(Cut{located.lastLine + 1, false, 0, items.size()});
             continue;
         }
         PreparedRun run = prepareMarkdownRun(lines, located.firstLine, located.lastLine);
-        if (run.blank)
+        if (run.blank && !continues)
             continue;
         tables.push_back(std::move(run.formulas));
         documents.push_back(CmarkDocument::parse(run.text, {.sourcePositions = true}));
         const size_t firstItem = items.size();
         walkBlocks(documents.back().root(), tables.back(), m_chunkWidth, m_context, group, located.firstLine, items, true);
 
+        const QList<QStringView> segmentLines = lines.mid(located.firstLine, located.lastLine - located.firstLine + 1);
         // cmark-gfm also ends lines at carriage returns; line numbers only match ours without them.
-        if (located.segment.text.contains(QLatin1Char('\r')))
+        if (std::any_of(segmentLines.begin(), segmentLines.end(), [](QStringView line) { return line.contains(QLatin1Char('\r')); }))
             continue;
-        const QList<QStringView> segmentLines = splitLines(located.segment.text);
         const std::vector<bool> dashOutside = dashPassOutsideFence(segmentLines);
+        // Lines before a cut may later stand alone (when an opener at the cut finds its end);
+        // if they are blank to the line passes they are then dropped, whatever cmark-gfm
+        // made of them (a lone vertical tab is a paragraph to it). Never settle such lines.
+        qsizetype firstTextLine = located.firstLine;
+        while (firstTextLine <= located.lastLine && isBlank(lines[firstTextLine]))
+            ++firstTextLine;
         for (size_t i = firstItem; i < items.size(); ++i) {
             const qsizetype line = items[i].line;
-            if (line <= located.firstLine || line >= lastLine || line > located.lastLine)
+            if (line <= firstTextLine || line >= lastLine || line > located.lastLine)
                 continue;
-            if (!isBlank(lines[line - 1]) || !scan.outsideFenceAtLine[size_t(line)]
+            // A dash line becomes a break or stays text by the line after it: that line
+            // must be complete too.
+            if (line + 1 >= lastLine && isDashLine(trimSpacesAndTabs(lines[line])))
+                continue;
+            // Only where the parser's lines show this block clearly after the one before.
+            if (i > firstItem && (items[i - 1].line < 0 || items[i - 1].endLine < 0 || items[i - 1].endLine >= line))
+                continue;
+            // The block's own line must not be blank to us (a lone vertical tab is text to
+            // cmark-gfm): a tail of blank lines would be dropped as a whole.
+            if (isBlank(lines[line]) || !isBlank(lines[line - 1]) || !scan.outsideFenceAtLine[size_t(line)]
                 || !dashOutside[size_t(line - located.firstLine)])
                 continue;
-            consider(Cut{line, true, group});
+            consider(Cut{line, true, group, i});
         }
     }
 
     // Settle everything before the cut.
     size_t settledCount = carried;
     if (best) {
-        for (size_t i = carried; i < items.size() && items[i].line < best->line; ++i)
-            ++settledCount;
+        settledCount = best->firstUnsettled;
         if (best->insideSegment && settledCount > 0) {
             SplitItem& boundary = items[settledCount - 1];
             if (boundary.isProse() && boundary.group == best->group)

@@ -32,6 +32,8 @@ class IncrementalMarkdownSplitter {
 public:
     IncrementalMarkdownSplitter(std::optional<qreal> width, bool applyBoldRepair, MarkdownRenderContext context);
     ~IncrementalMarkdownSplitter();
+    IncrementalMarkdownSplitter(const IncrementalMarkdownSplitter&) = delete;
+    IncrementalMarkdownSplitter& operator=(const IncrementalMarkdownSplitter&) = delete;
 
     /// The chunks of `text`, reusing what is settled from the previous update.
     const std::vector<MarkdownChunkMacNS>& update(const QString& text);

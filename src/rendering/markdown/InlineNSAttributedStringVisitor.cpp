@@ -41,6 +41,7 @@ const TextAttributes& InlineNSAttributedStringVisitor::currentAttributes() const
 AttributedText InlineNSAttributedStringVisitor::render(CmarkNode node)
 {
     m_out = AttributedText();
+    m_out.reserve(256, 8);
     visit(node);
     return std::move(m_out);
 }

@@ -1,5 +1,7 @@
 #include "rendering/markdown/MarkdownLinkifier.h"
 
+#include <array>
+
 
 namespace velmor {
 
@@ -23,11 +25,24 @@ bool isLinkCharacter(QChar c)
     }
 }
 
+// ASCII classes: 1 = can start an address, 2 = word character.
+constexpr std::array<unsigned char, 128> kAsciiClass = [] {
+    std::array<unsigned char, 128> table{};
+    for (char c : {'h', 'H', 'w', 'W', 'l', 'L', '1'})
+        table[size_t(c)] |= 1;
+    for (int c = 0; c < 128; ++c)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
+            table[size_t(c)] |= 2;
+    return table;
+}();
+
 bool isWordCharacterBefore(QStringView text, qsizetype i)
 {
     if (i <= 0)
         return false;
     const QChar c = text[i - 1];
+    if (c.unicode() < 128)
+        return kAsciiClass[c.unicode()] & 2;
     if (c.isLowSurrogate() && i >= 2 && text[i - 2].isHighSurrogate())
         return QChar::isLetterOrNumber(QChar::surrogateToUcs4(text[i - 2], c));
     return c.isLetterOrNumber() || c == QLatin1Char('_');
@@ -160,7 +175,7 @@ std::vector<LinkifiedMatch> MarkdownLinkifier::findLinks(QStringView text)
     qsizetype lastEnd = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        if (c > 0x7A || ((c | 0x20) != u'h' && (c | 0x20) != u'w' && (c | 0x20) != u'l' && c != u'1'))
+        if (c >= 128 || !(kAsciiClass[c] & 1))
             continue;
         if (isWordCharacterBefore(text, i))
             continue;

@@ -193,6 +193,20 @@ QString MarkdownPrinter::fenceFor(const QString& info, const QString& code)
     return QString(std::max(3, longestRun(code, c) + 1), c);
 }
 
+bool MarkdownPrinter::isPlainCellText(QStringView text)
+{
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': case u'`': case u'*': case u'_': case u'[': case u']': case u'<': case u'>': case u'|': case u'~':
+        case u'!': case u'&': case u'\n': case u'\r':
+            return false;
+        default:
+            break;
+        }
+    }
+    return text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace());
+}
+
 QString MarkdownPrinter::cellMarkdown(CmarkNode cell)
 {
     // Plain text without any character that Markdown or a table could read is written as
@@ -204,22 +218,9 @@ QString MarkdownPrinter::cellMarkdown(CmarkNode cell)
             simple = false;
             break;
         }
-        const std::string_view literal = child.literalUtf8();
-        for (char c : literal) {
-            switch (c) {
-            case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '>': case '|': case '~':
-            case '!': case '&': case '\n': case '\r':
-                simple = false;
-                break;
-            default:
-                break;
-            }
-        }
-        if (!simple)
-            break;
-        plain += QString::fromUtf8(literal.data(), qsizetype(literal.size()));
+        plain += child.literal();
     }
-    if (simple && (plain.isEmpty() || (!plain.front().isSpace() && !plain.back().isSpace())))
+    if (simple && isPlainCellText(plain))
         return plain;
 
     // cmark-gfm prints a cell as " content |" (followed, for the last header cell, by its

@@ -25,6 +25,9 @@ public:
     static QString printTable(CmarkNode table);
     /// The inline Markdown of one table cell, pipes escaped.
     static QString cellMarkdown(CmarkNode cell);
+    /// Whether cell text is printed as it stands: no character Markdown or a table could
+    /// read, no surrounding spaces.
+    static bool isPlainCellText(QStringView text);
 };
 
 } // namespace velmor

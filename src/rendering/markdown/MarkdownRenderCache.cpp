@@ -12,7 +12,7 @@ MarkdownRenderCache::MarkdownRenderCache(const MarkdownTextStyle& style)
 SharedTextAttributes MarkdownRenderCache::derived(const SharedTextAttributes& of, Derivation derivation)
 {
     for (const Derived& entry : m_derived)
-        if (entry.derivation == derivation && entry.from.isSameObject(of))
+        if (entry.from.isSameObject(of) && entry.derivation == derivation)
             return entry.to;
     if (m_derived.size() >= kMaxEntries)
         m_derived.clear();
@@ -31,7 +31,7 @@ SharedTextAttributes MarkdownRenderCache::derived(const SharedTextAttributes& of
 SharedTextAttributes MarkdownRenderCache::withParagraphStyle(const SharedTextAttributes& of, const ParagraphStyle& style)
 {
     for (const Styled& entry : m_styled)
-        if (entry.style == style && entry.from.isSameObject(of))
+        if (entry.from.isSameObject(of) && entry.style == style)
             return entry.to;
     if (m_styled.size() >= kMaxEntries)
         m_styled.clear();

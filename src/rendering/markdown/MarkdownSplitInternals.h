@@ -34,10 +34,16 @@ struct SegmentScan {
     std::vector<bool> outsideFenceAtLine;
 };
 
-SegmentScan scanSegments(const QList<QStringView>& lines);
+/// With `markdownText` false, Markdown segments carry their lines only (empty text): the
+/// splitter reads them from the lines. With `keepLeadingRun`, a blank run of Markdown lines
+/// at the very start is kept (it continues a run that began before these lines).
+SegmentScan scanSegments(const QList<QStringView>& lines, bool markdownText = true, bool keepLeadingRun = false);
 
 /// For every line, whether the dash-line pass stood outside a fence when the line began.
 std::vector<bool> dashPassOutsideFence(const QList<QStringView>& lines);
+/// Whether a line (trimmed of spaces and tabs) is a dash line, which the dash-line pass
+/// replaces when its neighbours are blank.
+bool isDashLine(QStringView trimmed);
 /// For every line, whether the dash-line pass replaces it by a thematic break.
 std::vector<bool> dashLinesToReplace(const QList<QStringView>& lines);
 
@@ -76,8 +82,11 @@ struct SplitItem {
     std::optional<AttributedText> proseOtherwise;
     /// Prose items merge only within one group (one Markdown run of the source).
     int group = 0;
-    /// First source line of the block, relative to the split text (with source positions).
+    /// First and last source line of the block, relative to the split text (with source
+    /// positions); -1 when the parser gave none (cmark-gfm gives none to a paragraph whose
+    /// last line became a table's header row).
     qsizetype line = 0;
+    qsizetype endLine = 0;
     /// Valid only while the parsed document lives.
     CmarkNode node;
     const InlineFormulaTable* formulas = nullptr;
@@ -94,6 +103,10 @@ void walkBlocks(CmarkNode document, const InlineFormulaTable& formulas, qreal ch
 
 /// Renders the rendering of a prose item that it does not hold yet.
 void renderOtherwise(SplitItem& item, qreal chunkWidth, const MarkdownRenderContext& context);
+
+/// The dataset of a table chunk: makeTableDataset(table, printTable(table), formulas), with
+/// every cell read once.
+DynamicDataset makeTableChunkDataset(CmarkNode table, const InlineFormulaTable& formulas);
 
 /// Merges items into chunks. `chunkEnds`, when given, receives for every chunk the index one
 /// past its last item.

@@ -30,7 +30,8 @@ void walkBlocks(CmarkNode document, const InlineFormulaTable& formulas, qreal ch
         }
         SplitItem item;
         item.group = group;
-        item.line = firstLine + std::max(block.startLine(), 1) - 1;
+        item.line = block.startLine() > 0 ? firstLine + block.startLine() - 1 : -1;
+        item.endLine = block.endLine() > 0 && item.line >= 0 ? firstLine + block.endLine() - 1 : -1;
         item.node = block;
         item.formulas = &formulas;
         switch (block.kind()) {
@@ -53,7 +54,7 @@ void walkBlocks(CmarkNode document, const InlineFormulaTable& formulas, qreal ch
             break;
         }
         case CmarkNodeKind::Table:
-            item.chunk = MarkdownChunkMacNS::makeTable(S::makeTableDataset(block, MarkdownPrinter::printTable(block), formulas));
+            item.chunk = MarkdownChunkMacNS::makeTable(makeTableChunkDataset(block, formulas));
             break;
         default:
             item.chunk = MarkdownChunkMacNS::makeStandalone(S::restoreFormulaSources(MarkdownPrinter::print(block), formulas));
@@ -128,10 +129,11 @@ std::vector<MarkdownChunkMacNS> MarkdownSplitterMacNS::split(const QString& text
     context.cache = &cache;
     const qreal columnWidth = chunkWidth(width);
     std::vector<SplitItem> items;
+    items.reserve(64);
     if (text.isEmpty())
         return {};
     const QList<QStringView> lines = splitLines(text);
-    const SegmentScan scan = scanSegments(lines);
+    const SegmentScan scan = scanSegments(lines, false);
     // Kept alive until the chunks are assembled: items refer to their formula tables.
     std::vector<std::unique_ptr<InlineFormulaTable>> tables;
     int group = 0;

@@ -13,6 +13,10 @@ bool isDash(QChar c)
     return c == QChar(0x2014) || c == QChar(0x2013) || c == QChar(0x2015);
 }
 
+} // namespace
+
+namespace markdown_detail {
+
 bool isDashLine(QStringView t)
 {
     if (t == QLatin1String("-"))
@@ -24,6 +28,10 @@ bool isDashLine(QStringView t)
             return false;
     return true;
 }
+
+} // namespace markdown_detail
+
+namespace {
 
 bool onlyCharacter(QStringView t, QChar c)
 {

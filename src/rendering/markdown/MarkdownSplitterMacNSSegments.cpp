@@ -163,7 +163,7 @@ QString joinLines(const QList<QStringView>& lines, qsizetype first, qsizetype la
 
 namespace markdown_detail {
 
-SegmentScan scanSegments(const QList<QStringView>& lines)
+SegmentScan scanSegments(const QList<QStringView>& lines, bool markdownText, bool keepLeadingRun)
 {
     SegmentScan scan;
     scan.outsideFenceAtLine.resize(size_t(lines.size()), true);
@@ -180,9 +180,12 @@ SegmentScan scanSegments(const QList<QStringView>& lines)
     auto flush = [&] {
         if (pendingFirst < 0)
             return;
-        QString joined = joinLines(lines, pendingFirst, pendingLast);
-        if (!isBlank(joined))
-            scan.segments.push_back({MarkdownSourceSegment::markdown(std::move(joined)), pendingFirst, pendingLast});
+        bool blank = !(keepLeadingRun && pendingFirst == 0);
+        for (qsizetype i = pendingFirst; i <= pendingLast && blank; ++i)
+            blank = isBlank(lines[i]);
+        if (!blank)
+            scan.segments.push_back({MarkdownSourceSegment::markdown(markdownText ? joinLines(lines, pendingFirst, pendingLast) : QString()),
+                                     pendingFirst, pendingLast});
         pendingFirst = pendingLast = -1;
     };
 

@@ -1,5 +1,6 @@
 // Code-block and table chunks: a code block yields its language and code, a table a typed
 // dataset with formula sources in place of their placeholders.
+#include "rendering/markdown/MarkdownPrinter.h"
 #include "rendering/markdown/MarkdownSplitInternals.h"
 
 #include <clocale>
@@ -61,6 +62,116 @@ std::optional<double> parseDouble(const QString& text)
 }
 
 } // namespace
+
+namespace markdown_detail {
+
+namespace {
+
+QString delimiterCell(CmarkTableAlignment alignment)
+{
+    switch (alignment) {
+    case CmarkTableAlignment::Left: return QStringLiteral(":--");
+    case CmarkTableAlignment::Center: return QStringLiteral(":-:");
+    case CmarkTableAlignment::Right: return QStringLiteral("--:");
+    case CmarkTableAlignment::None: break;
+    }
+    return QStringLiteral("---");
+}
+
+// Appends one printed row and hands each cell's plain text (trimmed, formulas restored)
+// to `cellText`; the common cell of one plain text node is read once for both.
+template <typename CellText>
+void walkRow(CmarkNode row, int columns, const InlineFormulaTable& formulas, QString& printed, CellText&& cellTextOut)
+{
+    printed += QLatin1Char('|');
+    int count = 0;
+    for (CmarkNode cell = row.firstChild(); cell; cell = cell.next()) {
+        if (cell.kind() != CmarkNodeKind::TableCell)
+            continue;
+        const CmarkNode first = cell.firstChild();
+        QString markdown;
+        QString plain;
+        if (first && !first.next() && first.kind() == CmarkNodeKind::Text) {
+            const QString literal = first.literal();
+            markdown = MarkdownPrinter::isPlainCellText(literal) ? literal : MarkdownPrinter::cellMarkdown(cell);
+            plain = literal;
+        } else {
+            markdown = MarkdownPrinter::cellMarkdown(cell);
+            plain = PlainTextVisitor::plainText(cell);
+        }
+        if (!plain.isEmpty() && (plain.front().isSpace() || plain.back().isSpace()))
+            plain = plain.trimmed();
+        cellTextOut(count, MarkdownSplitterMacNS::restoreFormulaSources(plain, formulas));
+        if (!markdown.isEmpty()) {
+            printed += QLatin1Char(' ');
+            printed += markdown;
+        }
+        printed += QStringLiteral(" |");
+        ++count;
+    }
+    for (; count < columns; ++count)
+        printed += QStringLiteral(" |");
+}
+
+} // namespace
+
+DynamicDataset makeTableChunkDataset(CmarkNode table, const InlineFormulaTable& formulas)
+{
+    using S = MarkdownSplitterMacNS;
+    CmarkNode headerRow;
+    std::vector<CmarkNode> bodyRows;
+    for (CmarkNode row = table.firstChild(); row; row = row.next()) {
+        if (row.kind() != CmarkNodeKind::TableRow)
+            continue;
+        if (!headerRow && row.isTableHeaderRow())
+            headerRow = row;
+        else
+            bodyRows.push_back(row);
+    }
+    const std::vector<CmarkTableAlignment> alignments = table.tableAlignments();
+    int headerCells = 0;
+    for (CmarkNode cell = headerRow.firstChild(); cell; cell = cell.next())
+        headerCells += cell.kind() == CmarkNodeKind::TableCell ? 1 : 0;
+    const int columns = std::max<int>(int(alignments.size()), headerCells);
+
+    QString printed;
+    printed.reserve(64 * qsizetype(bodyRows.size() + 2));
+    QStringList names;
+    auto nameCells = [&](int j, const QString& text) {
+        names << (text.isEmpty() ? QStringLiteral("col") + QString::number(j) : text);
+    };
+    walkRow(headerRow, columns, formulas, printed, nameCells);
+    printed += QStringLiteral("\n|");
+    for (int i = 0; i < columns; ++i)
+        printed += delimiterCell(i < int(alignments.size()) ? alignments[size_t(i)] : CmarkTableAlignment::None) + QLatin1Char('|');
+
+    DynamicDataset dataset;
+    const bool firstRowNames = names.isEmpty() && !bodyRows.empty();
+    for (size_t r = 0; r < bodyRows.size(); ++r) {
+        printed += QLatin1Char('\n');
+        if (r == 0 && firstRowNames) {
+            walkRow(bodyRows[r], columns, formulas, printed, nameCells);
+            continue;
+        }
+        if (names.isEmpty())
+            names << QStringLiteral("x");
+        std::map<QString, JSONValue> row;
+        walkRow(bodyRows[r], columns, formulas, printed, [&](int j, const QString& text) {
+            const QString key = j < names.size() ? names[j] : QStringLiteral("col") + QString::number(j);
+            row[key] = S::parseCellValue(text);
+        });
+        dataset.rows.push_back(std::move(row));
+    }
+    if (names.isEmpty())
+        names << QStringLiteral("x");
+    dataset.xField = names.front();
+    for (const auto& row : dataset.rows)
+        dataset.rowValuesAreNumeric = dataset.rowValuesAreNumeric && S::isNumericRow(row, dataset.xField);
+    dataset.rawContent = S::restoreFormulaSources(printed, formulas);
+    return dataset;
+}
+
+} // namespace markdown_detail
 
 MarkdownChunkMacNS::Code MarkdownSplitterMacNS::codeChunkContent(CmarkNode codeBlock, const InlineFormulaTable& formulas)
 {

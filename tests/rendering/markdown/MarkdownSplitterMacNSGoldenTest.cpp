@@ -70,13 +70,23 @@ TEST(IncrementalMarkdownSplitter, GrowingRepliesSplitExactlyLikeWholeOnes)
             << QStringLiteral("see [x]\n\ntext\n\n[x]: https://a.io\n\nmore")
             << QStringLiteral("**a\n\nb** c\n\n**d")
             << QStringLiteral("one\r\n\r\ntwo\r\n\r\nthree")
-            << QStringLiteral("a | b\n\n|---|---|\n\nx | y\n|---|---|\n| 1 | 2 |\n\ntail");
+            << QStringLiteral("a | b\n\n|---|---|\n\nx | y\n|---|---|\n| 1 | 2 |\n\ntail")
+            // A lone "-" between blank lines is a break, but an item when an indented line follows.
+            << QStringLiteral("x\n\n- a\n\n-\n   1. y\n\nz")
+            // A line holding only a vertical tab is text to cmark-gfm, blank to the line passes.
+            << QStringLiteral("# $\n\n\n\n\n\v\n\n\n\n\n[x]?\n\n\n\n9999")
+            << QStringLiteral("\n\n\v\n\n\n\n\n$$\n\n$$\n\n")
+            << QStringLiteral("A\n\n\v\n\n$$\nx\n\n$$\n\nB")
+            // cmark-gfm gives a paragraph cut short by a table no source lines.
+            << QStringLiteral("# Release notes\n\nVersion **2.1** brings *faster* sync, `offline` mode and a "
+                              "[changelwww.example.org/help, pleased `$code$` is code.=\n| Quantity | Formula |\n"
+                              "|---|---|\n| speed | $v = d/t$ |\n| $m$ | 3 |\n\n> Quoted with $\\alpha$ i");
 
     for (const QString& reply : replies) {
         FakeFormulaRendering formulas;
         MarkdownRenderContext context{testStyle(), &formulas};
         IncrementalMarkdownSplitter incremental(300, true, context);
-        for (qsizetype length = 1; length <= reply.size(); length += 3) {
+        for (qsizetype length = 1; length <= reply.size(); length += reply.size() > 400 ? 3 : 1) {
             const QString prefix = reply.left(length);
             const QString whole = describe(MarkdownSplitterMacNS::split(prefix, 300, true, context), context.style);
             const QString grown = describe(incremental.update(prefix), context.style);
@@ -84,6 +94,14 @@ TEST(IncrementalMarkdownSplitter, GrowingRepliesSplitExactlyLikeWholeOnes)
         }
         const QString full = describe(incremental.update(reply), context.style);
         EXPECT_EQ(full, describe(MarkdownSplitterMacNS::split(reply, 300, true, context), context.style));
+        // Large steps, as a throttled publication makes them.
+        IncrementalMarkdownSplitter quarters(300, true, context);
+        for (int step = 1; step <= 4; ++step) {
+            const QString prefix = reply.left(reply.size() * step / 4);
+            ASSERT_EQ(describe(quarters.update(prefix), context.style).toStdString(),
+                      describe(MarkdownSplitterMacNS::split(prefix, 300, true, context), context.style).toStdString())
+                << "quarter " << step << " of:\n" << reply.toStdString();
+        }
     }
 }
 

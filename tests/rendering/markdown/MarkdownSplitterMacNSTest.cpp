@@ -3,6 +3,8 @@
 #include "MarkdownTestSupport.h"
 
 #include "rendering/markdown/InlineNSAttributedStringVisitor.h"
+#include "rendering/markdown/MarkdownPrinter.h"
+#include "rendering/markdown/MarkdownSplitInternals.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -251,4 +253,23 @@ TEST(MarkdownSplitterMacNS, InlineTextConvertsToATextDocument)
     const QString html = document.toHtml();
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://a.io\""))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("velmor-attachment:1"))) << html.toStdString();
+}
+
+TEST(MarkdownSplitterMacNS, TableChunksReadEachCellOnceWithTheSameResult)
+{
+    const char* tables[] = {
+        "| Month | Sales |\n|---|--:|\n| Jan | 10 |\n| Feb | 12.5 |",
+        "| a | |\n|:-:|---|\n| 1 | 2 | 3 |\n| x |",
+        "| $x$ | `c\\|d` |\n|---|---|\n| **b** $y$ | [l](u) |\n|  padded  | a\\|b |",
+        "| *e* & f | g! |\n|---|---|\n| h_i | <j> |",
+    };
+    for (const char* text : tables) {
+        const ProtectedMarkdown prepared = S::protectInlineFormulas(QString::fromUtf8(text));
+        const CmarkDocument document = CmarkDocument::parse(prepared.text);
+        const CmarkNode table = document.root().firstChild();
+        ASSERT_EQ(table.kind(), CmarkNodeKind::Table) << text;
+        EXPECT_EQ(markdown_detail::makeTableChunkDataset(table, prepared.formulas),
+                  S::makeTableDataset(table, MarkdownPrinter::printTable(table), prepared.formulas))
+            << text;
+    }
 }
