@@ -26,15 +26,7 @@ ModelManagementViewModel::ModelManagementViewModel(ModelSelectionUseCases select
 
 std::optional<QString> ModelManagementViewModel::currentUserID() const
 {
-    if (!m_userIDProvider)
-        return std::nullopt;
-    const std::optional<QString> provided = m_userIDProvider();
-    if (!provided)
-        return std::nullopt;
-    QString trimmed = provided->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return ModelSynchronizationCoordinator::trimmedUserID(m_userIDProvider);
 }
 
 bool ModelManagementViewModel::reloadSnapshot()

@@ -19,7 +19,7 @@ namespace velmor {
 class ModelManagementViewModel : public QObject {
     Q_OBJECT
 public:
-    using UserIDProvider = std::function<std::optional<QString>()>;
+    using UserIDProvider = ModelSynchronizationCoordinator::UserIDProvider;
 
     ModelManagementViewModel(ModelSelectionUseCases selectionUseCases,
                              ModelSelectionPreferencesUseCases selectionPreferencesUseCases,

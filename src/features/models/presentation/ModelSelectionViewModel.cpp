@@ -23,15 +23,7 @@ ModelSelectionViewModel::ModelSelectionViewModel(ModelSelectionUseCases selectio
 
 std::optional<QString> ModelSelectionViewModel::currentUserID() const
 {
-    if (!m_userIDProvider)
-        return std::nullopt;
-    const std::optional<QString> provided = m_userIDProvider();
-    if (!provided)
-        return std::nullopt;
-    QString trimmed = provided->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return ModelSynchronizationCoordinator::trimmedUserID(m_userIDProvider);
 }
 
 bool ModelSelectionViewModel::reloadSnapshot()

@@ -27,7 +27,7 @@ struct LegacyModelExecutionSelection {
 class ModelSelectionViewModel : public QObject {
     Q_OBJECT
 public:
-    using UserIDProvider = std::function<std::optional<QString>()>;
+    using UserIDProvider = ModelSynchronizationCoordinator::UserIDProvider;
 
     ModelSelectionViewModel(ModelSelectionUseCases selectionUseCases,
                             ModelSelectionPreferencesUseCases selectionPreferencesUseCases,

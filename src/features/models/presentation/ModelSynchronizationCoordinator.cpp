@@ -22,17 +22,22 @@ ModelSynchronizationCoordinator::~ModelSynchronizationCoordinator()
         *m_runningTask = true;
 }
 
-std::optional<QString> ModelSynchronizationCoordinator::currentUserID() const
+std::optional<QString> ModelSynchronizationCoordinator::trimmedUserID(const UserIDProvider& provider)
 {
-    if (!m_userIDProvider)
+    if (!provider)
         return std::nullopt;
-    const std::optional<QString> provided = m_userIDProvider();
+    const std::optional<QString> provided = provider();
     if (!provided)
         return std::nullopt;
     QString trimmed = provided->trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
+}
+
+std::optional<QString> ModelSynchronizationCoordinator::currentUserID() const
+{
+    return trimmedUserID(m_userIDProvider);
 }
 
 void ModelSynchronizationCoordinator::synchronize(bool force)

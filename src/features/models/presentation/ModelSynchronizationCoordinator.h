@@ -32,6 +32,7 @@ public:
     const std::optional<QString>& lastErrorMessage() const { return m_lastErrorMessage; }
 
     // The provider's value trimmed; none when it gives none or only blanks.
+    static std::optional<QString> trimmedUserID(const UserIDProvider& provider);
     std::optional<QString> currentUserID() const;
 
     // Makes sure a synchronisation runs for the current user and returns at once; the outcome
