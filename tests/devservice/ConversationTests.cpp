@@ -1,5 +1,6 @@
 // The stand-in's conversation paths over real HTTP: threads, catalogue pages, the socket's replies
 // seen over REST, favourites, share links, uploads, and what another user gets to see.
+#include "FormBody.h"
 #include "SocketClient.h"
 #include "support/DevService.h"
 
@@ -15,11 +16,13 @@
 
 namespace {
 
+using velmor::test::FormPart;
 using velmor::test::Http;
 using velmor::test::Reply;
 using velmor::test::SocketClient;
 using velmor::test::eventOf;
 using velmor::test::field;
+using velmor::test::formBody;
 using velmor::test::sendMessageFrame;
 
 QSet<QString> keysOf(const QJsonObject& object)
@@ -45,29 +48,6 @@ QDateTime timeOf(const QJsonObject& record, const char* key)
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
-struct FormPart {
-    QByteArray name;
-    std::optional<QByteArray> fileName;
-    QByteArray contentType;
-    QByteArray data;
-};
-
-// A form laid out the way the client lays out its upload form.
-QByteArray formBody(const QByteArray& boundary, const QList<FormPart>& parts)
-{
-    QByteArray body;
-    for (const FormPart& part : parts) {
-        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + part.name + "\"";
-        if (part.fileName)
-            body += "; filename=\"" + *part.fileName + "\"";
-        body += "\r\n";
-        if (!part.contentType.isEmpty())
-            body += "Content-Type: " + part.contentType + "\r\n";
-        body += "\r\n" + part.data + "\r\n";
-    }
-    return body + "--" + boundary + "--\r\n";
-}
-
 FormPart text(const QByteArray& name, const QByteArray& value)
 {
     return {name, std::nullopt, {}, value};
@@ -78,7 +58,7 @@ FormPart file(const QByteArray& fileName, const QByteArray& contentType, const Q
     return {"files", fileName, contentType, data};
 }
 
-const QByteArray boundary = "Boundary-6F1C2B7E-4D3A-4A1B-9C2D-0E1F2A3B4C5D";
+const QByteArray boundary = velmor::test::formBoundary;
 const QString imagePath = QStringLiteral("/conversations/image_interpret");
 const QString filePath = QStringLiteral("/conversations/openai_file_interpret");
 

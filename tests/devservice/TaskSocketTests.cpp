@@ -273,11 +273,12 @@ TEST(TaskSocket, RefusedFramesAreAnsweredWithAnErrorAndLeaveTheSocketOpen)
     ASSERT_TRUE(idle) << "a thread with no running reply has nothing to cancel";
 }
 
-TEST(TaskSocket, CancelStopsTheRunningReplyOfThatThread)
+TEST(TaskSocket, CancelStopsTheRunningReplyOfThatThreadAndKeepsWhatItSaid)
 {
     velmor::test::DevService service({"--chunk-ms", "40", "--chunk-chars", "4"});
     Http http(service.baseUrl());
-    SocketClient client(service.wsBaseUrl(), SocketClient::taskPath(signIn(http, service.email(), service.password())));
+    const QString token = signIn(http, service.email(), service.password());
+    SocketClient client(service.wsBaseUrl(), SocketClient::taskPath(token));
     ASSERT_TRUE(client.waitOpen());
 
     client.send(sendMessageFrame("", "Stop me"));
@@ -311,6 +312,37 @@ TEST(TaskSocket, CancelStopsTheRunningReplyOfThatThread)
     before = client.frames.size();
     client.send({{"action", "cancel_thread"}, {"thread_id", threadId}, {"task_id", taskId}});
     EXPECT_TRUE(client.waitForError(before));
+
+    // What streamed before the stop is kept, under the ID the stream announced, and nothing more.
+    const Reply thread = http.get("/conversations/" + threadId, token);
+    ASSERT_EQ(thread.status, 200) << thread.raw.constData();
+    EXPECT_EQ(thread.text("status"), "completed");
+    const QJsonArray messages = thread.json.value("messages").toArray();
+    ASSERT_EQ(messages.size(), 2);
+    const QJsonObject partial = messages.at(1).toObject();
+    EXPECT_EQ(field(partial, "sender"), "assistant");
+    EXPECT_EQ(field(partial, "message_id"), field(*client.waitForEvent("start_stream", threadId), "message_id"));
+    const QString streamed = joinedChunks(client.frames, threadId, "content", 4);
+    EXPECT_FALSE(streamed.isEmpty());
+    EXPECT_EQ(field(partial.value("content").toArray().at(0).toObject(), "text"), streamed);
+    const QJsonObject task = http.get("/conversations/tasks/" + threadId, token).json.value("tasks").toArray().at(0).toObject();
+    EXPECT_EQ(field(task, "status"), "cancelled");
+
+    // Stopped before a word of its text, a reply leaves no message behind.
+    velmor::test::DevService slow({"--chunk-ms", "0", "--task-step-ms", "1000"});
+    Http slowHttp(slow.baseUrl());
+    const QString slowToken = signIn(slowHttp, slow.email(), slow.password());
+    SocketClient slowClient(slow.wsBaseUrl(), SocketClient::taskPath(slowToken));
+    ASSERT_TRUE(slowClient.waitOpen());
+    slowClient.send(sendMessageFrame("", "/task Count the stars"));
+    const auto working = slowClient.waitForEvent("stream");
+    ASSERT_TRUE(working);
+    const QString slowThread = field(*working, "thread_id");
+    slowClient.send({{"action", "cancel_thread"}, {"thread_id", slowThread}, {"task_id", ""}});
+    ASSERT_TRUE(slowClient.waitForEvent("thread_cancelled", slowThread));
+    const Reply untouched = slowHttp.get("/conversations/" + slowThread, slowToken);
+    EXPECT_EQ(untouched.text("status"), "completed");
+    EXPECT_EQ(untouched.json.value("messages").toArray().size(), 1) << "only the user's message";
 }
 
 } // namespace

@@ -33,14 +33,6 @@ QHttpServerResponse unprocessable(const QString& detail)
     return errorResponse(Status::UnprocessableEntity, detail);
 }
 
-QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name)
-{
-    for (const auto& [key, value] : request.headers())
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
-}
-
 // Pages are keyset pages over entries sorted newest first by a time, equal times by ID, larger
 // first. A cursor names the last entry of the page before, so entries added or removed meanwhile
 // neither repeat nor shift an entry out of the next page.

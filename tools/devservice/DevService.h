@@ -23,6 +23,9 @@ struct DevServiceConfig {
     // (0: as fast as the event loop turns) and the length of a chunk in UTF-16 code units.
     int replyChunkMs = 30;
     int replyChunkChars = 24;
+    // The pause between two work steps of a reply that runs as a task ("/task …"); the thread stays
+    // "intask" for four of them before the text streams.
+    int taskStepMs = 2500;
 };
 
 struct User {

@@ -19,6 +19,14 @@ QHttpServerResponse errorResponse(Status status, const QString& detail)
     return response;
 }
 
+QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name)
+{
+    for (const auto& [key, value] : request.headers())
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
 QHttpServerResponse reloginResponse(const QString& code, const QString& message)
 {
     const QJsonObject detail{

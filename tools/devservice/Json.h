@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QJsonObject>
 #include <QString>
@@ -19,6 +20,9 @@ QHttpServerResponse errorResponse(Status status, const QString& detail);
 // A 401 whose body asks the client to sign in again instead of refreshing:
 // {"detail": {"relogin": true, "code": ..., "message": ...}}.
 QHttpServerResponse reloginResponse(const QString& code, const QString& message);
+
+// The value of a request header, its name compared without regard to case; empty when absent.
+QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name);
 
 // A request body read as one JSON object. Field reads record the first problem they meet, so a
 // route reads every field it needs and then asks once whether the body was acceptable.

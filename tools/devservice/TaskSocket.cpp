@@ -1,8 +1,10 @@
 #include "TaskSocket.h"
 
+#include "GeneratedImage.h"
 #include "ScriptedReply.h"
 
 #include <QAbstractHttpServer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -270,15 +272,15 @@ void TaskSocket::startReply(const Connection& connection, const QJsonObject& fra
 
     if (!model.trimmed().isEmpty())
         thread->model = model.trimmed();
+    const std::optional<QString> effort = isBlank(reasoningEffort) ? std::nullopt : reasoningEffort;
+    const ScriptedReply script = ScriptedReply::forMessage(userMessage, userWrapper, model, effort);
     // After attachments were uploaded the frame carries no text: the upload stored the message.
-    if (!userMessage.trimmed().isEmpty() || !userWrapper.trimmed().isEmpty()) {
-        QJsonObject part{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), userMessage}};
-        if (!userWrapper.isEmpty())
-            part.insert(QStringLiteral("wrapper"), userWrapper);
+    if (script.userPart) {
         ConversationMessage message;
         message.id = messageId.value_or(QString());
         message.sender = QStringLiteral("user");
-        message.content = QJsonArray{part};
+        message.content = QJsonArray{*script.userPart};
+        message.type = script.userMessageType;
         store.append(*thread, std::move(message));
     }
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
@@ -286,26 +288,50 @@ void TaskSocket::startReply(const Connection& connection, const QJsonObject& fra
     thread->status = QStringLiteral("intask");
     store.touch(*thread);
 
-    const QString userText = userMessage.trimmed().isEmpty() ? userWrapper : userMessage;
     auto reply = std::make_unique<Reply>();
     reply->threadId = thread->id;
     reply->ownerId = connection.userId;
     reply->taskId = taskId;
     reply->messageId = store.newId();
     reply->model = model;
-    if (!isBlank(reasoningEffort))
-        reply->reasoningEffort = reasoningEffort;
+    reply->reasoningEffort = effort;
     if (!isBlank(verbosity))
         reply->verbosity = verbosity;
-    const ScriptedReply script = ScriptedReply::answer(userText, model, reply->reasoningEffort);
     reply->reasoning = script.reasoning;
     reply->content = script.content;
+    reply->extraParts = script.extraParts;
+    reply->generatesImage = script.kind == ScriptedReply::Kind::imageGeneration;
+    reply->imagePrompt = script.nameSource;
     const int chunkChars = m_service.config().replyChunkChars;
     reply->chunks = splitIntoChunks(reply->reasoning, chunkChars);
     reply->reasoningChunkCount = int(reply->chunks.size());
     reply->chunks += splitIntoChunks(reply->content, chunkChars);
     if (!thread->named)
-        reply->newThreadName = ScriptedReply::threadName(userText);
+        reply->newThreadName = ScriptedReply::threadName(script.nameSource);
+
+    const auto streamFrame = [&](const QString& type, QJsonObject extra) {
+        extra.insert(QStringLiteral("event"), QStringLiteral("stream"));
+        extra.insert(QStringLiteral("thread_id"), reply->threadId);
+        extra.insert(QStringLiteral("task_id"), taskId);
+        extra.insert(QStringLiteral("type"), type);
+        return extra;
+    };
+    if (!script.toolNotice.isEmpty()) {
+        reply->prelude.append(streamFrame(script.toolNotice, {{QStringLiteral("tool_name"), script.toolName},
+                                                              {QStringLiteral("status"), QStringLiteral("start")}}));
+    }
+    const bool runsAsTask = script.kind == ScriptedReply::Kind::task;
+    if (runsAsTask) {
+        // The work steps of a long job, as tool calls that start and complete.
+        const QString toolCall = QStringLiteral("response.tool_call");
+        for (const char* step : {"plan", "work"}) {
+            reply->prelude.append(streamFrame(toolCall, {{QStringLiteral("tool_name"), QLatin1String(step)},
+                                                         {QStringLiteral("status"), QStringLiteral("start")},
+                                                         {QStringLiteral("arguments"), QJsonObject{{QStringLiteral("job"), script.nameSource}}}}));
+            reply->prelude.append(streamFrame(toolCall, {{QStringLiteral("tool_name"), QLatin1String(step)},
+                                                         {QStringLiteral("status"), QStringLiteral("completed")}}));
+        }
+    }
 
     const QString startTime = serviceTimestamp(startedAt);
     sendToUser(reply->ownerId, {{QStringLiteral("event"), QStringLiteral("task.created")},
@@ -323,7 +349,7 @@ void TaskSocket::startReply(const Connection& connection, const QJsonObject& fra
                                 {QStringLiteral("message_id"), reply->messageId}});
 
     reply->timer = new QTimer(this);
-    reply->timer->setInterval(qMax(0, m_service.config().replyChunkMs));
+    reply->timer->setInterval(qMax(0, runsAsTask ? m_service.config().taskStepMs : m_service.config().replyChunkMs));
     const QString key = reply->threadId;
     connect(reply->timer, &QTimer::timeout, this, [this, key] { streamNextChunk(key); });
     reply->timer->start();
@@ -343,6 +369,13 @@ void TaskSocket::streamNextChunk(const QString& threadId)
         sendToUser(dropped->ownerId, {{QStringLiteral("event"), QStringLiteral("thread_cancelled")},
                                       {QStringLiteral("thread_id"), dropped->threadId}});
         logLine(QStringLiteral("reply -> dropped with its thread"));
+        return;
+    }
+    if (reply.nextPrelude < reply.prelude.size()) {
+        sendToUser(reply.ownerId, reply.prelude.at(reply.nextPrelude++));
+        // The text that follows streams at the usual pace.
+        if (reply.nextPrelude == reply.prelude.size())
+            reply.timer->setInterval(qMax(0, m_service.config().replyChunkMs));
         return;
     }
     if (reply.nextChunk < reply.chunks.size()) {
@@ -365,19 +398,13 @@ void TaskSocket::finishReply(const QString& threadId)
     if (!thread)
         return;
 
-    ConversationMessage message;
-    message.id = reply->messageId;
-    message.sender = QStringLiteral("assistant");
-    message.content = QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
-                                             {QStringLiteral("text"), reply->content}}};
-    if (reply->reasoningEffort) {
-        message.reasoning = QJsonObject{{QStringLiteral("effort"), *reply->reasoningEffort},
-                                        {QStringLiteral("summary"), QJsonObject{{QStringLiteral("text"), reply->reasoning},
-                                                                               {QStringLiteral("type"), QStringLiteral("summary_text")}}}};
+    ConversationMessage message = assistantMessage(*reply, reply->content, reply->reasoning);
+    if (reply->generatesImage) {
+        if (const std::optional<QJsonObject> image = generatedImagePart(*reply))
+            message.content.append(*image);
     }
-    message.model = reply->model;
-    message.providerName = providerName;
-    message.verbosity = reply->verbosity.value_or(QString());
+    for (const QJsonValue& part : std::as_const(reply->extraParts))
+        message.content.append(part);
     store.append(*thread, std::move(message));
     const QJsonObject stored = thread->messages.back().toJson();
 
@@ -408,6 +435,8 @@ void TaskSocket::finishReply(const QString& threadId)
     sendToUser(reply->ownerId, {{QStringLiteral("event"), QStringLiteral("new_assistant_message")},
                                 {QStringLiteral("message"), stored}});
     if (reply->newThreadName) {
+        sendToUser(reply->ownerId, {{QStringLiteral("event"), QStringLiteral("update_thread_name")},
+                                    {QStringLiteral("thread_name"), thread->name}});
         sendToUser(reply->ownerId, {{QStringLiteral("event"), QStringLiteral("thread_name_created")},
                                     {QStringLiteral("thread_id"), thread->id},
                                     {QStringLiteral("thread_name"), thread->name}});
@@ -443,8 +472,15 @@ void TaskSocket::cancelReply(const Connection& connection, const QJsonObject& fr
         return;
     }
 
-    // The partial reply is dropped, not stored: only what ends normally becomes a message.
+    // What was streamed so far is kept under the message ID that "start_stream" announced, so the
+    // client finds the text it showed when it reads the thread again.
     const std::unique_ptr<Reply> reply = takeReply(threadId);
+    QString partialReasoning;
+    QString partialContent;
+    for (int i = 0; i < reply->nextChunk; ++i)
+        (i < reply->reasoningChunkCount ? partialReasoning : partialContent) += reply->chunks.at(i);
+    if (!partialContent.isEmpty() || !partialReasoning.isEmpty())
+        m_service.conversations().append(*thread, assistantMessage(*reply, partialContent, partialReasoning));
     for (ConversationTask& task : thread->tasks) {
         if (task.id == reply->taskId) {
             task.status = QStringLiteral("cancelled");
@@ -456,6 +492,41 @@ void TaskSocket::cancelReply(const Connection& connection, const QJsonObject& fr
     sendToUser(reply->ownerId, {{QStringLiteral("event"), QStringLiteral("thread_cancelled")},
                                 {QStringLiteral("thread_id"), thread->id}});
     logLine(QStringLiteral("cancel_thread -> cancelled"));
+}
+
+ConversationMessage TaskSocket::assistantMessage(const Reply& reply, const QString& content, const QString& reasoning) const
+{
+    ConversationMessage message;
+    message.id = reply.messageId;
+    message.sender = QStringLiteral("assistant");
+    message.content = QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                             {QStringLiteral("text"), content}}};
+    if (reply.reasoningEffort) {
+        message.reasoning = QJsonObject{{QStringLiteral("effort"), *reply.reasoningEffort},
+                                        {QStringLiteral("summary"), QJsonObject{{QStringLiteral("text"), reasoning},
+                                                                               {QStringLiteral("type"), QStringLiteral("summary_text")}}}};
+    }
+    message.model = reply.model;
+    message.providerName = providerName;
+    message.verbosity = reply.verbosity.value_or(QString());
+    return message;
+}
+
+std::optional<QJsonObject> TaskSocket::generatedImagePart(const Reply& reply)
+{
+    ConversationAttachment image;
+    image.ownerId = reply.ownerId;
+    image.threadId = reply.threadId;
+    image.fileName = QStringLiteral("generated-%1.png").arg(reply.messageId);
+    image.mimeType = QStringLiteral("image/png");
+    image.data = generatedImagePng(reply.imagePrompt);
+    image.sha256 = QCryptographicHash::hash(image.data, QCryptographicHash::Sha256).toHex();
+    const std::optional<QString> fileId = m_service.conversations().addAttachment(std::move(image));
+    if (!fileId)
+        return std::nullopt;
+    const QString url = m_service.publicBaseUrl() + QStringLiteral("/files/") + *fileId;
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("image_url")},
+                       {QStringLiteral("image_url"), QJsonObject{{QStringLiteral("url"), url}}}};
 }
 
 std::unique_ptr<TaskSocket::Reply> TaskSocket::takeReply(const QString& threadId)

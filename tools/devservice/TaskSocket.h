@@ -3,7 +3,9 @@
 #include "DevService.h"
 #include "RouteTable.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -53,6 +55,12 @@ private:
         std::optional<QString> verbosity;
         QString reasoning;
         QString content;
+        QJsonArray extraParts; // stored after the text part
+        bool generatesImage = false; // an image tool: a picture joins the stored reply
+        QString imagePrompt;
+        // Frames sent before the text: a tool's notice, or the work steps of a task.
+        QList<QJsonObject> prelude;
+        int nextPrelude = 0;
         QStringList chunks; // reasoning chunks first, then content chunks
         int reasoningChunkCount = 0;
         int nextChunk = 0;
@@ -72,6 +80,11 @@ private:
     void cancelReply(const Connection& connection, const QJsonObject& frame);
     void streamNextChunk(const QString& threadId);
     void finishReply(const QString& threadId);
+    // The assistant's message of a reply with the given text, ready to be stored.
+    ConversationMessage assistantMessage(const Reply& reply, const QString& content, const QString& reasoning) const;
+    // The picture an image tool made for the reply, kept as a file of the thread; nothing when
+    // there is no room left for it.
+    std::optional<QJsonObject> generatedImagePart(const Reply& reply);
     std::unique_ptr<Reply> takeReply(const QString& threadId);
 
     // Sends a frame to every socket of the user whose session still stands; the others are closed.

@@ -3,6 +3,7 @@
 #include "AccountRoutes.h"
 #include "ConversationRoutes.h"
 #include "DevService.h"
+#include "JournalRoutes.h"
 #include "KeyRoutes.h"
 #include "ModelRoutes.h"
 #include "RouteTable.h"
@@ -57,7 +58,10 @@ Options parseOptions(const QCoreApplication& app)
     const QCommandLineOption chunkChars(QStringLiteral("chunk-chars"),
                                         QStringLiteral("Characters per streamed reply chunk on the task socket."),
                                         QStringLiteral("N"), QString::number(options.config.replyChunkChars));
-    parser.addOptions({port, email, password, username, lifetime, google, chunkMs, chunkChars});
+    const QCommandLineOption taskStepMs(QStringLiteral("task-step-ms"),
+                                        QStringLiteral("Pause between two work steps of a reply that runs as a task."),
+                                        QStringLiteral("N"), QString::number(options.config.taskStepMs));
+    parser.addOptions({port, email, password, username, lifetime, google, chunkMs, chunkChars, taskStepMs});
     parser.process(app);
 
     bool ok = false;
@@ -74,6 +78,9 @@ Options parseOptions(const QCoreApplication& app)
     options.config.replyChunkChars = parser.value(chunkChars).toInt(&ok);
     if (!ok || options.config.replyChunkChars <= 0)
         fail(QStringLiteral("--chunk-chars takes a positive number"));
+    options.config.taskStepMs = parser.value(taskStepMs).toInt(&ok);
+    if (!ok || options.config.taskStepMs < 0)
+        fail(QStringLiteral("--task-step-ms takes a number of milliseconds, 0 or more"));
     options.email = parser.value(email).trimmed();
     options.password = parser.value(password);
     options.username = parser.value(username).trimmed();
@@ -108,12 +115,14 @@ int main(int argc, char** argv)
     KeyRoutes keyRoutes(service);
     ConversationRoutes conversationRoutes(service);
     ModelRoutes modelRoutes(service);
+    JournalRoutes journalRoutes(service);
     QHttpServer server;
     RouteTable routes(server);
     accountRoutes.install(routes);
     keyRoutes.install(routes);
     conversationRoutes.install(routes);
     modelRoutes.install(routes);
+    journalRoutes.install(routes);
     // The task socket shares the HTTP port: its path's upgrade requests are handed to it.
     TaskSocket taskSocket(service, server);
     taskSocket.install(routes);
