@@ -73,6 +73,7 @@ TEST(TaskReply, KeepsTheThreadInTaskUntilTheTaskCompletes)
     EXPECT_EQ(field(listed, "status"), "intask");
     const QJsonObject runningTask = http.get("/conversations/tasks/" + threadId, token).json.value("tasks").toArray().at(0).toObject();
     EXPECT_EQ(field(runningTask, "status"), "running");
+    EXPECT_EQ(field(runningTask, "task_name"), "Summarise the build logs");
     EXPECT_FALSE(runningTask.contains("completed_at"));
 
     const auto completed = client.waitForEvent("task.completed", threadId);

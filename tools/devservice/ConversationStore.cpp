@@ -78,6 +78,8 @@ QJsonObject ConversationTask::toJson() const
         json.insert(QStringLiteral("started_at"), serviceTimestamp(startedAt));
     if (completedAt.isValid())
         json.insert(QStringLiteral("completed_at"), serviceTimestamp(completedAt));
+    if (!name.isEmpty())
+        json.insert(QStringLiteral("task_name"), name);
     return json;
 }
 

@@ -50,6 +50,7 @@ struct ConversationTask {
     QDateTime createdAt;
     QDateTime startedAt;
     QDateTime completedAt; // invalid while running
+    QString name; // empty: none (a plain reply); a long job is named after what it was asked to do
 
     QJsonObject toJson() const;
 };

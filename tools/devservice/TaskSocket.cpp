@@ -284,7 +284,10 @@ void TaskSocket::startReply(const Connection& connection, const QJsonObject& fra
         store.append(*thread, std::move(message));
     }
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
-    const QString taskId = store.addTask(*thread, {{}, QStringLiteral("running"), startedAt, startedAt, {}}).id;
+    ConversationTask& task = store.addTask(*thread, {{}, QStringLiteral("running"), startedAt, startedAt, {}, {}});
+    if (script.kind == ScriptedReply::Kind::task)
+        task.name = ScriptedReply::threadName(script.nameSource);
+    const QString taskId = task.id;
     thread->status = QStringLiteral("intask");
     store.touch(*thread);
 
