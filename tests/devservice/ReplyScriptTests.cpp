@@ -224,6 +224,19 @@ TEST(ScriptedReplies, EachKindOfMessageGetsItsScript)
         if (c.check)
             c.check(messages.at(0).toObject(), reply, thread.json);
     }
+
+    // A reply that breaks off ends "incomplete" and leaves only the user's message behind.
+    const qsizetype before = client.frames.size();
+    client.send(sendMessageFrame("", "/incomplete"));
+    const auto completed = client.waitForEvent("task.completed", {}, before);
+    ASSERT_TRUE(completed);
+    const QString threadId = field(*completed, "thread_id");
+    EXPECT_EQ(field(*client.waitForEvent("end_stream", threadId, before), "status"), "incomplete");
+    for (qsizetype i = before; i < client.frames.size(); ++i)
+        EXPECT_NE(eventOf(client.frames.at(i)), "new_assistant_message");
+    const Reply thread = http.get("/conversations/" + threadId, token);
+    EXPECT_EQ(thread.text("status"), "incomplete");
+    EXPECT_EQ(thread.json.value("messages").toArray().size(), 1);
 }
 
 } // namespace

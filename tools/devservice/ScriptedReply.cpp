@@ -336,6 +336,9 @@ ScriptedReply ScriptedReply::forMessage(const QString& userMessage, const QStrin
             reply = searchDirectiveReply(*queries);
         } else if (const auto request = afterTrigger(trimmed, computerUseTrigger)) {
             reply = computerUseReply(*request);
+        } else if (afterTrigger(trimmed, incompleteTrigger)) {
+            reply.kind = Kind::incomplete;
+            reply.content = QStringLiteral("I started to answer, but the model stopped before it could fin");
         } else {
             reply = answer(userText, model, reasoningEffort);
         }

@@ -14,7 +14,7 @@ namespace velmor::devservice {
 //
 // Some messages get another script, so that each road of the client can be driven by hand:
 // "/task …" runs as a long task, "/search …" answers with search directives, "/computer …" with a
-// computer-use instruction; a generation-tool instruction or a browser page wrapped around the
+// computer-use instruction, "/incomplete" breaks off; a generation-tool instruction or a browser page wrapped around the
 // prompt, and the client's own follow-ups with search or computer-use results, are recognised by
 // their shape.
 struct ScriptedReply {
@@ -28,6 +28,7 @@ struct ScriptedReply {
         computerUse, // "/computer …": the reply carries an instruction for the client to run
         searchResults, // the client's follow-up with what its workspace search found
         computerUseResults, // the client's follow-up with the results of the instructions it ran
+        incomplete, // "/incomplete": the stream breaks off and ends "incomplete", nothing is stored
     };
 
     Kind kind = Kind::chat;
@@ -61,6 +62,7 @@ struct ScriptedReply {
 inline const QString taskTrigger = QStringLiteral("/task");
 inline const QString searchTrigger = QStringLiteral("/search");
 inline const QString computerUseTrigger = QStringLiteral("/computer");
+inline const QString incompleteTrigger = QStringLiteral("/incomplete");
 
 // The first lines of the client's follow-up messages, by which they are told from the user's own.
 inline const QString searchResultsPreamble =

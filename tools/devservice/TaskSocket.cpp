@@ -304,6 +304,7 @@ void TaskSocket::startReply(const Connection& connection, const QJsonObject& fra
     reply->content = script.content;
     reply->extraParts = script.extraParts;
     reply->generatesImage = script.kind == ScriptedReply::Kind::imageGeneration;
+    reply->incomplete = script.kind == ScriptedReply::Kind::incomplete;
     reply->imagePrompt = script.nameSource;
     const int chunkChars = m_service.config().replyChunkChars;
     reply->chunks = splitIntoChunks(reply->reasoning, chunkChars);
@@ -401,15 +402,19 @@ void TaskSocket::finishReply(const QString& threadId)
     if (!thread)
         return;
 
-    ConversationMessage message = assistantMessage(*reply, reply->content, reply->reasoning);
-    if (reply->generatesImage) {
-        if (const std::optional<QJsonObject> image = generatedImagePart(*reply))
-            message.content.append(*image);
+    // A reply that breaks off leaves no message: the client shows that it could not answer.
+    std::optional<QJsonObject> stored;
+    if (!reply->incomplete) {
+        ConversationMessage message = assistantMessage(*reply, reply->content, reply->reasoning);
+        if (reply->generatesImage) {
+            if (const std::optional<QJsonObject> image = generatedImagePart(*reply))
+                message.content.append(*image);
+        }
+        for (const QJsonValue& part : std::as_const(reply->extraParts))
+            message.content.append(part);
+        store.append(*thread, std::move(message));
+        stored = thread->messages.back().toJson();
     }
-    for (const QJsonValue& part : std::as_const(reply->extraParts))
-        message.content.append(part);
-    store.append(*thread, std::move(message));
-    const QJsonObject stored = thread->messages.back().toJson();
 
     for (ConversationTask& task : thread->tasks) {
         if (task.id == reply->taskId) {
@@ -417,17 +422,19 @@ void TaskSocket::finishReply(const QString& threadId)
             task.completedAt = QDateTime::currentDateTimeUtc();
         }
     }
-    thread->status = QStringLiteral("completed");
+    const QString endStatus = reply->incomplete ? QStringLiteral("incomplete") : QStringLiteral("completed");
+    thread->status = endStatus;
     if (reply->newThreadName) {
         thread->name = *reply->newThreadName;
         thread->named = true;
     }
+    store.touch(*thread);
 
     QJsonObject endStream{{QStringLiteral("event"), QStringLiteral("end_stream")},
                           {QStringLiteral("thread_id"), thread->id},
-                          {QStringLiteral("message_id"), stored.value(QStringLiteral("message_id"))},
+                          {QStringLiteral("message_id"), reply->messageId},
                           {QStringLiteral("thread_name"), thread->name},
-                          {QStringLiteral("status"), QStringLiteral("completed")}};
+                          {QStringLiteral("status"), endStatus}};
     if (!reply->model.isEmpty())
         endStream.insert(QStringLiteral("model"), reply->model);
     if (reply->reasoningEffort)
@@ -435,8 +442,10 @@ void TaskSocket::finishReply(const QString& threadId)
     if (reply->verbosity)
         endStream.insert(QStringLiteral("verbosity"), *reply->verbosity);
     sendToUser(reply->ownerId, endStream);
-    sendToUser(reply->ownerId, {{QStringLiteral("event"), QStringLiteral("new_assistant_message")},
-                                {QStringLiteral("message"), stored}});
+    if (stored) {
+        sendToUser(reply->ownerId, {{QStringLiteral("event"), QStringLiteral("new_assistant_message")},
+                                    {QStringLiteral("message"), *stored}});
+    }
     if (reply->newThreadName) {
         sendToUser(reply->ownerId, {{QStringLiteral("event"), QStringLiteral("update_thread_name")},
                                     {QStringLiteral("thread_name"), thread->name}});

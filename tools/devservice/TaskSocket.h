@@ -57,6 +57,7 @@ private:
         QString content;
         QJsonArray extraParts; // stored after the text part
         bool generatesImage = false; // an image tool: a picture joins the stored reply
+        bool incomplete = false; // ends "incomplete": no message is stored
         QString imagePrompt;
         // Frames sent before the text: a tool's notice, or the work steps of a task.
         QList<QJsonObject> prelude;
