@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <functional>
@@ -199,6 +200,7 @@ TEST(ScriptedReplies, EachKindOfMessageGetsItsScript)
         {"a longer word is no trigger", "/tasks are fun", "", "", {"## A scripted answer", "> /tasks are fun"}, {}},
     };
 
+    QMap<QString, QString> threadOf; // by case name
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype before = client.frames.size();
@@ -208,6 +210,7 @@ TEST(ScriptedReplies, EachKindOfMessageGetsItsScript)
         const auto completed = client.waitForEvent("task.completed", {}, before);
         ASSERT_TRUE(completed);
         const QString threadId = field(*completed, "thread_id");
+        threadOf.insert(c.name, threadId);
         QStringList expectedStream{"content"};
         if (!c.notice.isEmpty())
             expectedStream.prepend(c.notice);
@@ -223,6 +226,18 @@ TEST(ScriptedReplies, EachKindOfMessageGetsItsScript)
             EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << "\nin\n" << text.toStdString();
         if (c.check)
             c.check(messages.at(0).toObject(), reply, thread.json);
+    }
+
+    // A shared thread never shows the follow-ups: they hold the owner's local files and results.
+    for (const char* name : {"search results", "computer-use results"}) {
+        SCOPED_TRACE(name);
+        const Reply link = http.post("/conversations/" + threadOf.value(name) + "/share", {}, token);
+        ASSERT_EQ(link.status, 201) << link.raw.constData();
+        const Reply shared = http.send("GET", QUrl(link.text("share_url")).path());
+        ASSERT_EQ(shared.status, 200) << shared.raw.constData();
+        const QJsonArray visible = shared.json.value("messages").toArray();
+        ASSERT_EQ(visible.size(), 1);
+        EXPECT_EQ(field(visible.at(0).toObject(), "sender"), "assistant");
     }
 
     // A reply that breaks off ends "incomplete" and leaves only the user's message behind.

@@ -507,6 +507,10 @@ QHttpServerResponse ConversationRoutes::readSharedThread(const QString& token)
     // What a visitor sees: the conversation, without the owner or the owner's own marks.
     QJsonArray messages;
     for (const ConversationMessage& message : thread->messages) {
+        // The client's follow-ups carry what it found on the owner's machine (whole local files,
+        // results of local actions): they are for the assistant, never for whoever holds the link.
+        if (message.type.startsWith(QLatin1String("internal_")))
+            continue;
         QJsonObject json = message.toJson();
         for (const char* key : {"is_read", "is_favorite", "favorite_at", "state_updated_at"})
             json.remove(QLatin1String(key));
