@@ -1,0 +1,379 @@
+#pragma once
+
+#include "features/browser/presentation/BrowserViewModel.h"
+#include "features/chat/domain/BackgroundTaskAlert.h"
+#include "features/chat/domain/BrowserInputAttachmentState.h"
+#include "features/chat/domain/CreateContentStatus.h"
+#include "features/chat/domain/SelectedDoc.h"
+#include "features/messages/domain/Message.h"
+#include "features/messages/domain/MessageStreamListener.h"
+#include "features/models/domain/GenerationTool.h"
+#include "features/models/domain/Model.h"
+#include "features/projects/domain/Project.h"
+#include "features/realtime/domain/AudioRecordingState.h"
+#include "features/realtime/domain/VelmorAudioRecorder.h"
+#include "features/threads/data/ShareLink.h"
+#include "features/threads/domain/ConversationThreadLocalMetadataUpdate.h"
+#include "features/threads/domain/Thread.h"
+#include "platform/Cancellation.h"
+#include "rendering/presentation/ThreadContextTokenSummary.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace velmor {
+
+class ImageRepositoryProtocol;
+class MessageStreamCoordinator;
+class ModelModuleCoordinator;
+class SessionManager;
+class TranscribeJournalAudioUseCase;
+struct ThreadModuleDependencies;
+using ChatThreadModuleDependencies = ThreadModuleDependencies;
+
+namespace platform {
+class UserDefaults;
+}
+
+// The observable state of one chat: the thread on screen, the text being composed and its
+// attachments, the model and generation tool, paging, the socket status, the browser page offered
+// as context, the share link, favourites, dictation and the notice of a finished background task.
+//
+// Lives on the GUI thread. Every published value has a getter, a setter and a `<name>Changed`
+// signal that fires only when the value really changed; the one exception is `thread`, whose
+// setter always announces, because Thread's equality compares IDs only while views need every
+// change of the thread's contents.
+//
+// Its asynchronous work holds the view model through a QPointer and does nothing once it is gone;
+// destroying the view model cancels what it started.
+class ChatViewModel : public QObject, public MessageStreamScopedListener {
+    Q_OBJECT
+public:
+    using BrowserInputAttachmentState = velmor::BrowserInputAttachmentState;
+    using Clock = std::function<QDateTime()>;
+    // A share-link request's end: the link (creation) or nothing (deletion), or the failure.
+    using ShareLinkCompletion = std::function<void(std::optional<ShareLink> link, std::exception_ptr error)>;
+    using ShareLinkDeletionCompletion = std::function<void(std::exception_ptr error)>;
+
+    static inline const QString lastModelDataKey = QStringLiteral("LastSelectedModelData");
+    static inline const QString lastModelIDKey = QStringLiteral("LastSelectedModelID");
+
+    // Threads whose reply ended this long ago leave the thread cache.
+    static constexpr qint64 cachedThreadMaxAgeSeconds = 7200;
+
+    // The recorder comes from the system's default factory (none on this system yet).
+    ChatViewModel(MessageStreamCoordinator* messageStreamCoordinator, SessionManager* sessionManager,
+                  std::shared_ptr<ImageRepositoryProtocol> imageRepository,
+                  std::shared_ptr<TranscribeJournalAudioUseCase> transcribeUseCase, QObject* parent = nullptr);
+    // The recorder is made by `recorderFactory` when a transcription use case is given.
+    ChatViewModel(MessageStreamCoordinator* messageStreamCoordinator, SessionManager* sessionManager,
+                  std::shared_ptr<ImageRepositoryProtocol> imageRepository,
+                  std::shared_ptr<TranscribeJournalAudioUseCase> transcribeUseCase,
+                  AudioRecorderFactory recorderFactory, QObject* parent = nullptr);
+    ~ChatViewModel() override;
+
+    // The factory used by the first constructor: none available on this system yet.
+    static AudioRecorderFactory defaultAudioRecorderFactory();
+
+    // Published values.
+
+    const std::optional<Thread>& thread() const { return m_thread; }
+    void setThread(std::optional<Thread> thread);
+    bool isLoading() const { return m_isLoading; }
+    void setIsLoading(bool value);
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(std::optional<QString> value);
+    const QString& incomingMessage() const { return m_incomingMessage; }
+    void setIncomingMessage(QString value);
+    const QString& streamingContent() const { return m_streamingContent; }
+    void setStreamingContent(QString value);
+    const QString& reasoningContent() const { return m_reasoningContent; }
+    void setReasoningContent(QString value);
+    CreateContentStatus createContentStatus() const { return m_createContentStatus; }
+    void setCreateContentStatus(CreateContentStatus value);
+    bool isAtBottom() const { return m_isAtBottom; }
+    void setIsAtBottom(bool value);
+    const std::optional<Model>& selectedModel() const { return m_selectedModel; }
+    void setSelectedModel(std::optional<Model> value);
+    const std::optional<Project>& project() const { return m_project; }
+    void setProject(std::optional<Project> value);
+    // The context of an event chat. QObject's own event(QEvent*) stays reachable beside it.
+    using QObject::event;
+    const std::optional<Project>& event() const { return m_event; }
+    void setEvent(std::optional<Project> value);
+    bool hasMore() const { return m_hasMore; }
+    void setHasMore(bool value);
+    bool isLoadingMore() const { return m_isLoadingMore; }
+    void setIsLoadingMore(bool value);
+    bool socketConnected() const { return m_socketConnected; }
+    void setSocketConnected(bool value);
+    const GenerationTool& selectedGenerationTool() const { return m_selectedGenerationTool; }
+    void setSelectedGenerationTool(GenerationTool value);
+    const std::optional<BackgroundTaskAlert>& backgroundTaskAlert() const { return m_backgroundTaskAlert; }
+    void setBackgroundTaskAlert(std::optional<BackgroundTaskAlert> value);
+    const QHash<QString, ThreadContextTokenLoadState>& contextTokenLoadStates() const { return m_contextTokenLoadStates; }
+    void setContextTokenLoadStates(QHash<QString, ThreadContextTokenLoadState> value);
+    const std::optional<BrowserInputAttachmentState>& browserInputAttachment() const { return m_browserInputAttachment; }
+    void setBrowserInputAttachment(std::optional<BrowserInputAttachmentState> value);
+    const QList<QImage>& selectedImages() const { return m_selectedImages; }
+    void setSelectedImages(QList<QImage> value);
+    const QList<SelectedDoc>& selectedDocuments() const { return m_selectedDocuments; }
+    void setSelectedDocuments(QList<SelectedDoc> value);
+    const std::optional<ShareLink>& shareLink() const { return m_shareLink; }
+    void setShareLink(std::optional<ShareLink> value);
+    bool isMutatingShareLink() const { return m_isMutatingShareLink; }
+    void setIsMutatingShareLink(bool value);
+    bool isUploadingAttachments() const { return m_isUploadingAttachments; }
+    void setIsUploadingAttachments(bool value);
+    bool isLoadingThreadTasks() const { return m_isLoadingThreadTasks; }
+    void setIsLoadingThreadTasks(bool value);
+    const QList<Message>& favoriteMessages() const { return m_favoriteMessages; }
+    void setFavoriteMessages(QList<Message> value);
+    bool isLoadingFavorites() const { return m_isLoadingFavorites; }
+    void setIsLoadingFavorites(bool value);
+    bool favoriteMessagesHasMore() const { return m_favoriteMessagesHasMore; }
+    void setFavoriteMessagesHasMore(bool value);
+    const std::optional<QString>& favoriteMessagesNextCursor() const { return m_favoriteMessagesNextCursor; }
+    void setFavoriteMessagesNextCursor(std::optional<QString> value);
+    const std::optional<QString>& favoriteMessagesError() const { return m_favoriteMessagesError; }
+    void setFavoriteMessagesError(std::optional<QString> value);
+    const QSet<QString>& favoriteMessageBusyKeys() const { return m_favoriteMessageBusyKeys; }
+    void setFavoriteMessageBusyKeys(QSet<QString> value);
+    const AudioRecordingState& recordingState() const { return m_recordingState; }
+    void setRecordingState(AudioRecordingState value);
+    double audioLevel() const { return m_audioLevel; }
+    void setAudioLevel(double value);
+    double recordingDuration() const { return m_recordingDuration; }
+    void setRecordingDuration(double value);
+
+    // Stored values that are not announced.
+
+    const QHash<QString, Thread>& cachedThreadsMap() const { return m_cachedThreadsMap; }
+    std::optional<Thread> cachedThread(const QString& threadID) const;
+    bool userStoppedStream = false;
+    std::optional<Thread> currentThread;
+    QPointer<BrowserViewModel> browserViewModel() const { return m_browserViewModel; }
+    bool isBrowserPaneVisible() const { return m_isBrowserPaneVisible; }
+    // Set by the chat view shell: the transcript is on screen.
+    bool isPrimaryChatContentVisible = true;
+    bool isConnectingSocket() const { return m_isConnectingSocket; }
+    std::optional<QString> favoriteMessagesThreadFilter;
+    MessageStreamCoordinator* messageStreamCoordinator() const { return m_messageStreamCoordinator; }
+    SessionManager* sessionManager() const { return m_sessionManager; }
+    const std::shared_ptr<ImageRepositoryProtocol>& imageRepository() const { return m_imageRepository; }
+    QPointer<ModelModuleCoordinator> modelModuleCoordinator;
+    const std::shared_ptr<TranscribeJournalAudioUseCase>& transcribeUseCase() const { return m_transcribeUseCase; }
+    VelmorAudioRecorder* audioRecorder() const { return m_audioRecorder.get(); }
+    bool isRecordingTimerRunning() const;
+    const std::optional<MessageStreamListenerToken>& streamListenerToken() const { return m_streamListenerToken; }
+    // Receives the text of each finished dictation; set by the composer.
+    std::function<void(const QString&)> onTranscriptionCompleted;
+
+    // Tests replace the wall clock of the thread cache.
+    void setClock(Clock clock);
+    // Tests replace the store of the last model choice (the standard defaults otherwise).
+    void setUserDefaults(platform::UserDefaults* defaults);
+
+    // The stream listener.
+    void handleStreamEvent(const MessageStreamingEvent& event) override;
+    // Whether this chat shows the thread or keeps it in its thread cache.
+    bool acceptsStreamEvents(const QString& threadID) const override;
+
+    // Lifecycle.
+
+    // Returns the chat to an empty chat in place; listener, observers, recorder and the given
+    // objects stay, so a cleared chat keeps receiving events.
+    void clearState();
+    // Cancels the chat's supplemental tasks and lowers their busy flags.
+    void resetSupplementalState();
+
+    // Socket and activation.
+
+    // Opens the chat socket with a valid access token unless a connect is already under way.
+    // Without a stored session the socket is not opened.
+    void connectSocket();
+    // Reloads an open thread that runs as a task, and reconnects when the socket is taken to be down.
+    void refreshAfterActivation();
+
+    // Thread loading.
+
+    // Opens the thread in the chat: from the thread cache when the thread module is not wired,
+    // else through a load task whose result is applied only while it is the latest request.
+    void loadThread(QString threadID, bool forceRefresh, bool showLoading);
+    // The cached thread of that ID after dropping the cache's stale entries.
+    std::optional<Thread> lookUpCachedThread(const QString& threadID);
+
+    // Thread cache, realtime updates and the disconnect reset.
+
+    void cacheThread(const Thread& thread);
+    QCoro::Task<> applyRealtimeConversationSnapshot(QString threadID);
+    void handleRealtimeThreadDeactivated(const QString& threadID);
+    void markSocketDisconnected();
+
+    // Browser page attachment.
+
+    void attachBrowserViewModel(BrowserViewModel* browser, bool isPaneVisible);
+    void toggleBrowserContextAttachment();
+    void refreshBrowserInputAttachment();
+    std::optional<BrowserInputAttachmentState> makeBrowserInputAttachment() const;
+
+    // The last model choice, for the next chat.
+    void persistSelectedModel(const std::optional<Model>& model);
+
+    // Dictation.
+
+    void toggleRecording();
+    QCoro::Task<> startRecording();
+    QCoro::Task<> stopRecordingAndTranscribe();
+    // The silence path: hands the recorded audio to the transcription once per recording.
+    void beginTranscription(QByteArray data);
+    QCoro::Task<> transcribeAudio(QByteArray data);
+
+    // Share links: one request per chat at a time; a newer one cancels the older, which then
+    // never completes.
+    void startShareLinkCreation(QString threadID, qint64 lifetimeSeconds, ShareLinkCompletion completion);
+    void deleteShareLink(QString threadID, ShareLinkDeletionCompletion completion);
+
+    // Thread persistence through the thread module.
+    QCoro::Task<> persistThreadMessage(Message message, QString threadID, bool pending);
+    QCoro::Task<std::optional<Message>> loadThreadMessage(QString threadID, QString messageID, bool refresh);
+    static QCoro::Task<> applyLocalMetadataUpdate(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
+                                                  ConversationThreadLocalMetadataUpdate update);
+    std::optional<QList<Message>> mergeMessageIntoThread(const Message& message, const QString& threadID);
+
+signals:
+    void threadChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void incomingMessageChanged();
+    void streamingContentChanged();
+    void reasoningContentChanged();
+    void createContentStatusChanged();
+    void isAtBottomChanged();
+    void selectedModelChanged();
+    void projectChanged();
+    void eventChanged();
+    void hasMoreChanged();
+    void isLoadingMoreChanged();
+    void socketConnectedChanged();
+    void selectedGenerationToolChanged();
+    void backgroundTaskAlertChanged();
+    void contextTokenLoadStatesChanged();
+    void browserInputAttachmentChanged();
+    void selectedImagesChanged();
+    void selectedDocumentsChanged();
+    void shareLinkChanged();
+    void isMutatingShareLinkChanged();
+    void isUploadingAttachmentsChanged();
+    void isLoadingThreadTasksChanged();
+    void favoriteMessagesChanged();
+    void isLoadingFavoritesChanged();
+    void favoriteMessagesHasMoreChanged();
+    void favoriteMessagesNextCursorChanged();
+    void favoriteMessagesErrorChanged();
+    void favoriteMessageBusyKeysChanged();
+    void recordingStateChanged();
+    void audioLevelChanged();
+    void recordingDurationChanged();
+
+private:
+    void configureAudioRecorderCallbacks();
+    void startObservers();
+    void handleRealtimeNotification(const QString& name, const QVariantMap& userInfo);
+    void dispatchStreamEvent(const MessageStreamingEvent& event);
+    void startRecordingTimer();
+    void stopRecordingTimer();
+    // Stops a running platform recording and drops its file; nothing is transcribed.
+    void discardRecording();
+    void pruneCachedThreads(const QDateTime& now);
+    bool isStaleCachedThread(const Thread& thread, const QDateTime& now) const;
+    QDateTime now() const;
+    platform::UserDefaults& userDefaults() const;
+
+    static QCoro::Task<> runConnect(QPointer<ChatViewModel> self);
+    static QCoro::Task<> performThreadLoad(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
+                                           QUuid requestID, QString threadID, bool refresh,
+                                           platform::CancellationToken cancel);
+    void finishThreadLoad(const QUuid& requestID);
+    static QCoro::Task<> runShareLinkCreation(QPointer<ChatViewModel> self, QUuid requestID,
+                                              ChatThreadModuleDependencies dependencies, QString threadID,
+                                              qint64 lifetimeSeconds, ShareLinkCompletion completion);
+    static QCoro::Task<> runShareLinkDeletion(QPointer<ChatViewModel> self, QUuid requestID,
+                                              ChatThreadModuleDependencies dependencies, QString threadID,
+                                              ShareLinkDeletionCompletion completion);
+    void finishShareLinkTask(const QUuid& requestID);
+
+    // Published.
+    std::optional<Thread> m_thread;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    QString m_incomingMessage;
+    QString m_streamingContent;
+    QString m_reasoningContent;
+    CreateContentStatus m_createContentStatus = CreateContentStatus::content;
+    bool m_isAtBottom = true;
+    std::optional<Model> m_selectedModel;
+    std::optional<Project> m_project;
+    std::optional<Project> m_event;
+    bool m_hasMore = true;
+    bool m_isLoadingMore = false;
+    bool m_socketConnected = true;
+    GenerationTool m_selectedGenerationTool = GenerationTool::none();
+    std::optional<BackgroundTaskAlert> m_backgroundTaskAlert;
+    QHash<QString, ThreadContextTokenLoadState> m_contextTokenLoadStates;
+    std::optional<BrowserInputAttachmentState> m_browserInputAttachment;
+    QList<QImage> m_selectedImages;
+    QList<SelectedDoc> m_selectedDocuments;
+    std::optional<ShareLink> m_shareLink;
+    bool m_isMutatingShareLink = false;
+    bool m_isUploadingAttachments = false;
+    bool m_isLoadingThreadTasks = false;
+    QList<Message> m_favoriteMessages;
+    bool m_isLoadingFavorites = false;
+    bool m_favoriteMessagesHasMore = true;
+    std::optional<QString> m_favoriteMessagesNextCursor;
+    std::optional<QString> m_favoriteMessagesError;
+    QSet<QString> m_favoriteMessageBusyKeys;
+    AudioRecordingState m_recordingState = AudioRecordingState::idle();
+    double m_audioLevel = 0;
+    double m_recordingDuration = 0;
+
+    // Not published.
+    QHash<QString, Thread> m_cachedThreadsMap;
+    QPointer<BrowserViewModel> m_browserViewModel;
+    bool m_isBrowserPaneVisible = false;
+    bool m_isConnectingSocket = false;
+    MessageStreamCoordinator* m_messageStreamCoordinator;
+    SessionManager* m_sessionManager;
+    std::shared_ptr<ImageRepositoryProtocol> m_imageRepository;
+    std::shared_ptr<TranscribeJournalAudioUseCase> m_transcribeUseCase;
+    std::unique_ptr<VelmorAudioRecorder> m_audioRecorder;
+    QTimer* m_recordingTimer = nullptr;
+    // Advances with every started recording; the recording whose audio went to the transcription.
+    quint64 m_recordingGeneration = 0;
+    quint64 m_transcribedGeneration = 0;
+    std::optional<MessageStreamListenerToken> m_streamListenerToken;
+    QMetaObject::Connection m_realtimeObserver;
+    QMetaObject::Connection m_browserViewModelObserver;
+    Clock m_clock;
+    platform::UserDefaults* m_userDefaults = nullptr;
+};
+
+} // namespace velmor
