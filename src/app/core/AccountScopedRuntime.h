@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace velmor {
+
+class APIAsyncClient;
+class APIClient;
+class APIRepository;
+class ImageRepository;
+class MessageStreamCoordinator;
+class MessageStreamingService;
+class SessionManager;
+class UserStorage;
+
+// What every account runtime of this process is built on.
+struct AccountRuntimeEnvironment {
+    QUrl apiBaseURL;
+    QUrl webSocketBaseURL;
+    // The image cache folder; empty: the default one in the documents folder.
+    QString imageCacheDirectory;
+};
+
+// The object graph of one signed-in account, from the HTTP clients to the chats. Every member is
+// made new by `make`; two runtimes share only the session manager and user storage they were
+// given and the process-wide objects. Members are declared in construction order, so they are
+// destroyed in the reverse one (the chats before the socket they listen to).
+//
+// Features not built yet have no member here; each joins the record when it lands.
+struct AccountScopedRuntime {
+    // Two HTTP clients on the same base and session manager: the callback client serves the
+    // API keys only, the asynchronous one every feature API.
+    std::shared_ptr<APIClient> apiClient;
+    std::shared_ptr<APIAsyncClient> apiAsyncClient;
+    std::shared_ptr<ImageRepository> imageRepository;
+    // The account's chat socket, reached only through its coordinator.
+    std::shared_ptr<MessageStreamingService> messageStreamingService;
+    std::unique_ptr<MessageStreamCoordinator> messageStreamCoordinator;
+    // The API-key repository, on the callback client.
+    std::shared_ptr<APIRepository> apiRepository;
+
+    // Builds the whole graph; sends nothing, reads no state of the session and cannot fail.
+    static std::unique_ptr<AccountScopedRuntime> make(SessionManager* sessionManager,
+                                                      std::shared_ptr<UserStorage> userStorage,
+                                                      const AccountRuntimeEnvironment& environment);
+
+    AccountScopedRuntime();
+    ~AccountScopedRuntime();
+    AccountScopedRuntime(const AccountScopedRuntime&) = delete;
+    AccountScopedRuntime& operator=(const AccountScopedRuntime&) = delete;
+};
+
+} // namespace velmor
