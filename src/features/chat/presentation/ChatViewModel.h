@@ -314,10 +314,12 @@ private:
     void finishThreadLoad(const QUuid& requestID);
     static QCoro::Task<> runShareLinkCreation(QPointer<ChatViewModel> self, QUuid requestID,
                                               ChatThreadModuleDependencies dependencies, QString threadID,
-                                              qint64 lifetimeSeconds, ShareLinkCompletion completion);
+                                              qint64 lifetimeSeconds, ShareLinkCompletion completion,
+                                              platform::CancellationToken cancel);
     static QCoro::Task<> runShareLinkDeletion(QPointer<ChatViewModel> self, QUuid requestID,
                                               ChatThreadModuleDependencies dependencies, QString threadID,
-                                              ShareLinkDeletionCompletion completion);
+                                              ShareLinkDeletionCompletion completion,
+                                              platform::CancellationToken cancel);
     void finishShareLinkTask(const QUuid& requestID);
 
     // Published.
