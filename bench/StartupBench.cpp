@@ -19,12 +19,13 @@ namespace {
 constexpr int kTimeoutMs = 60000;
 
 // A home of its own: no stored session, no preferences, no store, so the sign-in screen shows;
-// and no session bus, so the desktop's keyring is neither read nor written.
+// and a session bus address that leads nowhere, so the desktop's keyring is neither read nor written.
 QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SESSION_MANAGER"})
         env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VELMOR_QUIT_AFTER_SHOWN"), QStringLiteral("1"));
     env.insert(QStringLiteral("HOME"), home.path());
