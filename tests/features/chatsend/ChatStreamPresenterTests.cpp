@@ -1,5 +1,8 @@
 #include "features/chat/stream/ChatStreamPresenter.h"
 #include "features/chat/stream/ManualStreamScheduler.h"
+#include "features/chat/stream/QtStreamScheduler.h"
+
+#include <QTest>
 
 #include <QSignalSpy>
 
@@ -275,4 +278,19 @@ TEST(StreamPresentationRuntimeStore, OneRuntimePerLiveOwnerAndPruningFromEight)
     pruning.runtime(&ninth); // 8 held: the released ones go first, their jobs cancelled
     EXPECT_EQ(pruning.entryCount(), 2);
     EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+TEST(QtStreamScheduler, RunsDueJobsOnTheEventLoopAndNeverCancelledOnes)
+{
+    QtStreamScheduler scheduler;
+    const auto start = scheduler.now();
+    bool ran = false;
+    bool cancelledRan = false;
+    scheduler.schedule(10ms, [&] { ran = true; });
+    scheduler.schedule(5ms, [&] { cancelledRan = true; }).cancel();
+    for (int waited = 0; !ran && waited < 1000; waited += 5)
+        QTest::qWait(5);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(cancelledRan);
+    EXPECT_GE(scheduler.now() - start, StreamScheduler::Duration(10ms));
 }

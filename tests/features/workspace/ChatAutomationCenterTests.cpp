@@ -56,8 +56,8 @@ TEST(ChatAutomationCenter, ComputerUseRunsEachKeyOnceAndOneBatchAtATime)
     EXPECT_FALSE(center.enqueueComputerUseInstructions({keyed("k1"), keyed("k2")}, QStringLiteral("c1"), t1));
     EXPECT_FALSE(center.enqueueComputerUseInstructions({keyed("k2")}, QStringLiteral("c2"), t1)) << "k2 waits already";
     EXPECT_TRUE(center.enqueueComputerUseInstructions({keyed("k2"), keyed("k3"), keyed("k3")}, QStringLiteral("c3"), t1));
-    EXPECT_EQ(center.state(t1).pendingComputerUseQueue.last().instructions,
-              (QList<Keyed>{keyed("k3"), keyed("k3")})) << "only new keys; duplicates within one list stay";
+    EXPECT_EQ(center.state(t1).pendingComputerUseQueue.last().instructions, (QList<Keyed>{keyed("k3")}))
+        << "only new keys, each once";
 
     auto first = center.dequeueNextComputerUseExecution(t1);
     ASSERT_TRUE(first);

@@ -80,10 +80,14 @@ bool ChatAutomationCenter::enqueueComputerUseInstructions(const QList<KeyedInstr
         for (const auto& keyed : std::as_const(state.currentComputerUseExecution->instructions))
             known.insert(keyed.executionKey);
     }
+    // A key also counts once within the list: the execution store keeps one record per key, and
+    // running an append or a write twice under one identity would do the work twice unseen.
     QList<KeyedInstruction> kept;
     for (const auto& keyed : instructions) {
-        if (!known.contains(keyed.executionKey))
-            kept.append(keyed);
+        if (known.contains(keyed.executionKey))
+            continue;
+        known.insert(keyed.executionKey);
+        kept.append(keyed);
     }
     if (kept.isEmpty())
         return false;

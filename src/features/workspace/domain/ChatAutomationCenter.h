@@ -64,7 +64,8 @@ public:
     void finishPendingDirectivesExecution(const QString& threadID, const QString& signature, bool succeeded);
     void clearPendingDirectives(const QString& threadID);
 
-    // Queues the instructions whose keys neither ran nor wait already; false when nothing was queued.
+    // Queues the instructions whose keys neither ran nor wait already (each key once); false when
+    // nothing was queued.
     bool enqueueComputerUseInstructions(const QList<KeyedInstruction>& instructions, const QString& signature,
                                         const QString& threadID);
     std::optional<PendingComputerUseAutomation> dequeueNextComputerUseExecution(const QString& threadID);
