@@ -43,7 +43,7 @@ public:
     // The value stored for `word`, inserted as `value` when absent.
     Value& insert(QStringView word, Value value)
     {
-        if ((m_count + 1) * 2 > m_slots.size())
+        if ((m_count + 1) * 4 > m_slots.size()) // sparse: a miss meets an empty slot soon
             grow();
         const size_t mask = m_slots.size() - 1;
         for (size_t k = hashOf(word) & mask;; k = (k + 1) & mask) {
@@ -74,12 +74,23 @@ private:
         return true;
     }
 
+    // Listed words differ in length or in one of a few sampled characters far more often than
+    // not, so the hash reads only those: a lookup costs the same for a long identifier as for a
+    // short one. Words that share them only probe a little further.
     static size_t hashOf(QStringView word)
     {
-        size_t h = 1469598103934665603ull;
-        for (QChar c : word)
-            h = (h ^ c.unicode()) * 1099511628211ull;
-        return h ^ (h >> 29);
+        const char16_t* text = word.utf16();
+        const size_t size = size_t(word.size());
+        size_t h = size;
+        if (size > 0) {
+            h = h * 131 + text[0];
+            h = h * 131 + text[size / 2];
+            h = h * 131 + text[size - 1];
+        }
+        if (size > 3)
+            h = h * 131 + text[1];
+        h *= 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 32);
     }
 
     void grow()
@@ -95,6 +106,14 @@ private:
     std::vector<Slot> m_slots = std::vector<Slot>(64);
     size_t m_count = 0;
 };
+
+// ASCII letters, digits and the underscore: the body of most identifiers, tested per character.
+constexpr std::array<bool, 128> kAsciiWordChar = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0; c < 128; ++c)
+        table[c] = isAsciiLetter(c) || isDigit(c) || c == u'_';
+    return table;
+}();
 
 std::vector<std::string_view> splitWords(std::string_view list)
 {
@@ -152,6 +171,15 @@ public:
             starter[u'<'] = true;
         if (rules.regexLiterals)
             starter[u'/'] = true;
+
+        // Everything the scanner may treat as more than punctuation, by the rules that apply.
+        for (char16_t ch = 0; ch < 128; ++ch) {
+            bool special = starter[ch] || kAsciiWordChar[ch] || ch == u'#' || ch == u'.' || ch == u'$' || ch == u'@';
+            special = special || (rules.phpTags && (ch == u'<' || ch == u'?'));
+            special = special || (rules.rubySigils && (ch == u'=' || ch == u':'));
+            special = special || (rules.dashOperators && ch == u'-');
+            plainPunctuation[ch] = !special && ch != u'\n' && !isSpace(ch);
+        }
     }
 
     const WordInfo* find(QStringView word) const
@@ -174,6 +202,8 @@ public:
     const std::vector<std::string_view> lineComments;
     const std::vector<std::string_view> stringPrefixes;
     std::array<bool, 128> starter{};
+    // ASCII characters that can only be punctuation in this language: they skip the token rules.
+    std::array<bool, 128> plainPunctuation{};
 
 private:
     // A cheap first look before hashing: whether any listed word has this first letter and length.
@@ -292,7 +322,9 @@ public:
             }
             const bool lineStart = atLineStart;
             atLineStart = false;
-            if (!scanAt(ch, lineStart))
+            if (ch < 128 && c.plainPunctuation[ch])
+                punctuation(ch);
+            else if (!scanAt(ch, lineStart))
                 punctuation(ch);
         }
     }
@@ -536,9 +568,9 @@ private:
         qsizetype k = i + 1;
         while (k < n) {
             const char16_t ch = text[k];
-            if (isAsciiLetter(ch) || isDigit(ch) || ch == u'_')
+            if (ch < 0x80 ? kAsciiWordChar[ch] : isWideWordChar(ch))
                 ++k;
-            else if (ch < 0x80 ? (ch == u'$' && r.dollarInIdentifiers) : isWideWordChar(ch))
+            else if (ch == u'$' && r.dollarInIdentifiers)
                 ++k;
             else if ((ch == u'-' && r.dashInIdentifiers && isIdentChar(at(k + 1)))
                      || (ch == u'.' && r.dotInIdentifiers && isIdentChar(at(k + 1))))
@@ -808,6 +840,17 @@ private:
     {
         const qsizetype start = i;
         qsizetype j = i + qsizetype(rule.open.size());
+        if (!rule.nested && !rule.close.empty()) {
+            // Only the closer's first character needs looking at until it turns up.
+            const char16_t first = char16_t(static_cast<unsigned char>(rule.close[0]));
+            const char16_t* text = s.utf16();
+            while (j < n && !(text[j] == first && startsWithAt(s, j, rule.close)))
+                ++j;
+            j = std::min(j + qsizetype(rule.close.size()), n);
+            emitComment(start, j);
+            i = j;
+            return;
+        }
         int depth = 1;
         while (j < n) {
             if (rule.nested && startsWithAt(s, j, rule.open)) {

@@ -82,12 +82,10 @@ std::optional<HighlightedText> RuleBasedHighlighter::highlight(const QString& co
 
     HighlightedText result{code, {}};
     result.formats.reserve(qsizetype(tokens.size() * 2 + 1));
-    // Built in place: each run costs one reference on a shared format, nothing more.
+    // Built in place by copying the shared format: each run costs one reference on it. (A
+    // default-constructed range assigned afterwards pays for a format of its own first.)
     auto addRun = [&result](qsizetype start, qsizetype length, const QTextCharFormat& format) {
-        QTextLayout::FormatRange& range = result.formats.emplaceBack();
-        range.start = int(start);
-        range.length = int(length);
-        range.format = format;
+        result.formats.emplaceBack(int(start), int(length), format);
     };
     const QTextCharFormat& plain = formats[0];
     qsizetype position = 0;

@@ -10,8 +10,8 @@ namespace velmor::scan {
 // Small character tests shared by the scanners. All of them look at UTF-16 units; letters beyond
 // ASCII and surrogate halves count as identifier characters so that a token never splits a pair.
 
-inline bool isAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
-inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+constexpr bool isAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
+constexpr bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 inline bool isHexDigit(char16_t c) { return isDigit(c) || ((c | 0x20) >= u'a' && (c | 0x20) <= u'f'); }
 inline bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\f' || c == u'\v'; }
 inline bool isWideWordChar(char16_t c)
