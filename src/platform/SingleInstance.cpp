@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ Q_LOGGING_CATEGORY(lcInstance, "velmor.instance")
 
 constexpr QByteArrayView activateMessage = "activate\n";
 constexpr int connectTimeoutMs = 1000;
+constexpr int idleConnectionMs = 5000;
 // Unix socket paths are limited to 108 bytes, the terminating zero included.
 constexpr qsizetype maxSocketPathLength = 100;
 
@@ -107,6 +109,8 @@ void SingleInstance::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A peer that connects and says nothing is not kept open for the rest of the run.
+        QTimer::singleShot(idleConnectionMs, socket, [socket] { socket->abort(); });
         // A launch writes one short line; anything else connecting here is ignored.
         auto readRequest = [this, socket] {
             if (socket->bytesAvailable() < activateMessage.size())
