@@ -9,6 +9,10 @@
 #include "backend/RemoteImageService.h"
 #include "backend/SessionManager.h"
 #include "backend/UserStorage.h"
+#include "features/chat/presentation/ChatViewModel.h"
+#include "features/chat/runtime/ChatThreadModuleRuntimeState.h"
+#include "features/journal/data/JournalAPI.h"
+#include "features/journal/domain/TranscribeJournalAudioUseCase.h"
 #include "features/messages/data/MessageStreamingService.h"
 #include "features/messages/domain/MessageStreamCoordinator.h"
 
@@ -35,10 +39,23 @@ std::unique_ptr<AccountScopedRuntime> AccountScopedRuntime::make(SessionManager*
         : std::make_shared<LocalImageManager>(environment.imageCacheDirectory);
     runtime->imageRepository = std::make_shared<ImageRepository>(localImages, std::make_shared<RemoteImageService>());
 
+    runtime->journalAPI = std::make_shared<JournalAPI>(runtime->apiAsyncClient, QStringLiteral("/journal"));
+    runtime->transcribeUseCase = std::make_shared<TranscribeJournalAudioUseCase>(runtime->journalAPI);
+
     MessageStreamingService::Options socketOptions;
     socketOptions.socketBaseURL = [base = socketBase] { return base; };
     runtime->messageStreamingService = std::make_shared<MessageStreamingService>(socketOptions);
     runtime->messageStreamCoordinator = std::make_unique<MessageStreamCoordinator>(runtime->messageStreamingService);
+
+    auto makeChat = [&runtime, sessionManager] {
+        return std::make_unique<ChatViewModel>(runtime->messageStreamCoordinator.get(), sessionManager,
+                                               runtime->imageRepository, runtime->transcribeUseCase);
+    };
+    runtime->chatVM = makeChat();
+    runtime->flatChatVM = makeChat();
+    // The main chat's thread-module state exists from the start, without a user until the
+    // thread module hands one over.
+    ChatThreadModuleRuntimeStateStore::runtimeState(runtime->chatVM.get())->updateDependencies(std::nullopt);
 
     runtime->apiRepository = std::make_shared<APIRepository>(runtime->apiClient);
     return runtime;

@@ -10,10 +10,13 @@ namespace velmor {
 class APIAsyncClient;
 class APIClient;
 class APIRepository;
+class ChatViewModel;
+class JournalAPI;
 class ImageRepository;
 class MessageStreamCoordinator;
 class MessageStreamingService;
 class SessionManager;
+class TranscribeJournalAudioUseCase;
 class UserStorage;
 
 // What every account runtime of this process is built on.
@@ -36,9 +39,16 @@ struct AccountScopedRuntime {
     std::shared_ptr<APIClient> apiClient;
     std::shared_ptr<APIAsyncClient> apiAsyncClient;
     std::shared_ptr<ImageRepository> imageRepository;
+    // Speech to text, one object shared by the journal and every chat.
+    std::shared_ptr<JournalAPI> journalAPI;
+    std::shared_ptr<TranscribeJournalAudioUseCase> transcribeUseCase;
     // The account's chat socket, reached only through its coordinator.
     std::shared_ptr<MessageStreamingService> messageStreamingService;
     std::unique_ptr<MessageStreamCoordinator> messageStreamCoordinator;
+    // The main window's chat and the quick-chat panel's chat: built alike, both listening to the
+    // coordinator from construction on. The quick-chat one belongs to no pane.
+    std::unique_ptr<ChatViewModel> chatVM;
+    std::unique_ptr<ChatViewModel> flatChatVM;
     // The API-key repository, on the callback client.
     std::shared_ptr<APIRepository> apiRepository;
 

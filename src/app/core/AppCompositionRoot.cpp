@@ -36,6 +36,8 @@ AppCompositionRoot::AppCompositionRoot(Options options, QObject* parent) : QObje
 
     m_modelModule = std::make_unique<ModelModuleCoordinator>(*sessionManager, *m_persistence, options.endpoints.apiBaseURL);
 
+    m_appViewModel->attachModelModuleCoordinator(m_modelModule.get());
+
     ThreadModuleCoordinator::Options threadOptions;
     threadOptions.apiBaseURL = options.endpoints.apiBaseURL;
     threadOptions.metadataBaseDirectory = options.threadMetadataDirectory;

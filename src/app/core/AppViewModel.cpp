@@ -4,6 +4,8 @@
 #include "backend/SessionManager.h"
 #include "backend/TokenStorage.h"
 #include "backend/UserStorage.h"
+#include "features/chat/presentation/ChatViewModel.h"
+#include "features/models/presentation/ModelModuleCoordinator.h"
 #include "features/messages/domain/MessageStreamCoordinator.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/UserDefaults.h"
@@ -134,8 +136,9 @@ AppSessionCoordinator& AppViewModel::appSessionCoordinator()
             self->setIsEndingAccountSession(ending);
     };
     steps.stopMessageStreaming = weakly(&AppViewModel::stopMessageStreaming);
-    // The chats, the realtime voice session, the browser and the project lists join these
-    // steps when they join the runtime.
+    steps.clearChatState = weakly(&AppViewModel::clearChatState);
+    // The realtime voice session, the browser and the project lists join these steps when they
+    // join the runtime.
     steps.closeAccountScopedWindows = weakly(&AppViewModel::closeAccountScopedWindows);
     steps.clearCredentials = weakly(&AppViewModel::clearCredentials);
     steps.transitionToUnauthenticatedState = weakly(&AppViewModel::resetSessionFlags);
@@ -169,6 +172,47 @@ void AppViewModel::stopMessageStreaming()
 {
     if (m_runtime && m_runtime->messageStreamCoordinator)
         m_runtime->messageStreamCoordinator->streamService().disconnect();
+}
+
+void AppViewModel::clearChatState()
+{
+    if (!m_runtime)
+        return;
+    if (m_runtime->chatVM)
+        m_runtime->chatVM->clearState();
+    if (m_runtime->flatChatVM)
+        m_runtime->flatChatVM->clearState();
+}
+
+ChatViewModel* AppViewModel::chatVM() const
+{
+    return m_runtime->chatVM.get();
+}
+
+ChatViewModel* AppViewModel::flatChatVM() const
+{
+    return m_runtime->flatChatVM.get();
+}
+
+void AppViewModel::attachModelModuleCoordinator(ModelModuleCoordinator* coordinator)
+{
+    m_modelModuleCoordinator = coordinator;
+    applyModelModuleToChats();
+}
+
+ModelModuleCoordinator* AppViewModel::modelModuleCoordinator() const
+{
+    return m_modelModuleCoordinator.data();
+}
+
+void AppViewModel::applyModelModuleToChats()
+{
+    if (!m_modelModuleCoordinator || !m_runtime)
+        return;
+    for (ChatViewModel* chat : {m_runtime->chatVM.get(), m_runtime->flatChatVM.get()}) {
+        if (chat)
+            chat->modelModuleCoordinator = m_modelModuleCoordinator;
+    }
 }
 
 void AppViewModel::addAccountWindowReset(QObject* owner, std::function<void()> reset)
@@ -234,6 +278,7 @@ void AppViewModel::installAccountRuntime(std::unique_ptr<AccountScopedRuntime> r
     std::shared_ptr<AccountScopedRuntime> previous(m_runtime.release());
     m_runtime = std::move(runtime);
     QTimer::singleShot(0, this, [previous] {});
+    applyModelModuleToChats();
     emit accountRuntimeInstalled();
 }
 

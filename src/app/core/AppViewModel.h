@@ -15,6 +15,8 @@
 namespace velmor {
 
 class AppSessionCoordinator;
+class ChatViewModel;
+class ModelModuleCoordinator;
 class PersistenceController;
 class SessionManager;
 class TokenStorage;
@@ -77,6 +79,14 @@ public:
     // The current account runtime; replaced (never changed) at the end of each session.
     const AccountScopedRuntime& accountRuntime() const { return *m_runtime; }
 
+    // The main window's chat and the quick-chat panel's chat of the current runtime.
+    ChatViewModel* chatVM() const;
+    ChatViewModel* flatChatVM() const;
+
+    // The model module, held weakly, given to the chats of this and every later runtime.
+    void attachModelModuleCoordinator(ModelModuleCoordinator* coordinator);
+    ModelModuleCoordinator* modelModuleCoordinator() const;
+
     // The one coordinator of the session's end, made on first use and kept.
     AppSessionCoordinator& appSessionCoordinator();
 
@@ -122,6 +132,8 @@ private:
     void setIsEndingAccountSession(bool value);
     void setWelcomBanner(const QString& text);
     void stopMessageStreaming();
+    void clearChatState();
+    void applyModelModuleToChats();
     void closeAccountScopedWindows();
     void clearCredentials();
 
@@ -142,6 +154,7 @@ private:
     std::shared_ptr<UserStorage> m_userStorage;
     std::unique_ptr<SessionManager> m_sessionManager;
     std::unique_ptr<AccountScopedRuntime> m_runtime;
+    QPointer<ModelModuleCoordinator> m_modelModuleCoordinator;
     std::unique_ptr<AppSessionCoordinator> m_appSessionCoordinator;
     std::vector<WindowReset> m_windowResets;
 };
