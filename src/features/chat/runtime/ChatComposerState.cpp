@@ -59,4 +59,9 @@ void ChatComposerState::setShowMusicPlayer(bool show)
     assign(this, m_showMusicPlayer, show, &ChatComposerState::showMusicPlayerChanged);
 }
 
+void ChatComposerState::setFileImportError(std::optional<ImportError> error)
+{
+    assign(this, m_fileImportError, error, &ChatComposerState::fileImportErrorChanged);
+}
+
 } // namespace velmor

@@ -5,8 +5,12 @@
 // so a pane keeps its draft while another is written in. Every change of a field emits its own
 // signal and `changed()`. GUI thread only.
 
+#include "features/chat/domain/ImportError.h"
+
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 namespace velmor {
 
@@ -36,6 +40,8 @@ public:
     bool showLastUserMessage() const { return m_showLastUserMessage; }
     bool canAutoClose() const { return m_canAutoClose; }
     bool showMusicPlayer() const { return m_showMusicPlayer; }
+    // The last refused attachment import.
+    const std::optional<ImportError>& fileImportError() const { return m_fileImportError; }
 
     void setDraftText(const QString& text);
     void setInputHeight(double height);
@@ -46,6 +52,7 @@ public:
     void setShowLastUserMessage(bool show);
     void setCanAutoClose(bool canClose);
     void setShowMusicPlayer(bool show);
+    void setFileImportError(std::optional<ImportError> error);
 
 signals:
     void changed();
@@ -57,6 +64,7 @@ signals:
     void showLastUserMessageChanged();
     void canAutoCloseChanged();
     void showMusicPlayerChanged();
+    void fileImportErrorChanged();
 
 private:
     QString m_draftText;
@@ -67,6 +75,7 @@ private:
     bool m_showLastUserMessage = true;
     bool m_canAutoClose = true;
     bool m_showMusicPlayer = false;
+    std::optional<ImportError> m_fileImportError;
 };
 
 } // namespace velmor
