@@ -69,7 +69,7 @@ QCoro::Task<> ChatViewModel::runShareLinkCreation(QPointer<ChatViewModel> self, 
     if (!self || cancel.isCancelled() || !ownsShareLinkSlot(self.data(), requestID))
         co_return; // superseded or cancelled: the newer request reports
     if (!failure) {
-        const std::optional<ChatThreadModuleDependencies>& now =
+        const std::optional<ChatThreadModuleDependencies> now =
             ChatThreadModuleRuntimeStateStore::runtimeState(self.data())->dependencies();
         if (!now || now->userID != dependencies.userID) {
             self->finishShareLinkTask(requestID);
@@ -142,7 +142,7 @@ QCoro::Task<> ChatViewModel::runShareLinkDeletion(QPointer<ChatViewModel> self, 
     if (!self || cancel.isCancelled() || !ownsShareLinkSlot(self.data(), requestID))
         co_return;
     if (!failure) {
-        const std::optional<ChatThreadModuleDependencies>& now =
+        const std::optional<ChatThreadModuleDependencies> now =
             ChatThreadModuleRuntimeStateStore::runtimeState(self.data())->dependencies();
         if (!now || now->userID != dependencies.userID) {
             self->finishShareLinkTask(requestID);

@@ -63,7 +63,7 @@ QCoro::Task<> ChatViewModel::applyRealtimeConversationSnapshot(QString threadID)
     }
     if (!self)
         co_return;
-    const std::optional<ChatThreadModuleDependencies>& after =
+    const std::optional<ChatThreadModuleDependencies> after =
         ChatThreadModuleRuntimeStateStore::runtimeState(self.data())->dependencies();
     if (!after || after->userID != userID)
         co_return;
@@ -172,7 +172,7 @@ QCoro::Task<> ChatViewModel::performThreadLoad(QPointer<ChatViewModel> self, Cha
         self->finishThreadLoad(requestID);
         co_return;
     }
-    const std::optional<ChatThreadModuleDependencies>& now =
+    const std::optional<ChatThreadModuleDependencies> now =
         ChatThreadModuleRuntimeStateStore::runtimeState(self.data())->dependencies();
     if (!isCurrent() || !now || now->userID != dependencies.userID) {
         self->finishThreadLoad(requestID);
