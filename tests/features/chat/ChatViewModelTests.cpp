@@ -10,6 +10,7 @@
 #include "features/threads/domain/ThreadModuleDomainError.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -205,6 +206,30 @@ TEST(ChatViewModelSocketTest, ConnectsOnceAtATimeWithAValidToken)
     EXPECT_TRUE(chat->socketConnected());
 }
 
+TEST(ChatViewModelSocketTest, AnExpiringTokenIsRefreshedBeforeConnecting)
+{
+    struct Refresher : SessionRefreshProviding {
+        QCoro::Task<AuthenticatedSession> refreshSession(QString) override
+        {
+            co_return AuthenticatedSession{"fresh-token", "refresh-2", "bearer", "u1"};
+        }
+    };
+    ChatFixture fixture;
+    fixture.sessions.setRefreshProvider(std::make_shared<Refresher>());
+    // A JWT that expired an hour ago.
+    const auto part = [](const QByteArray& bytes) {
+        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    const QByteArray payload =
+        QJsonDocument(QJsonObject{{"exp", double(QDateTime::currentSecsSinceEpoch() - 3600)}}).toJson(QJsonDocument::Compact);
+    fixture.signIn(part(R"({"alg":"HS256"})") + "." + part(payload) + ".c2ln");
+
+    auto chat = fixture.makeChat();
+    chat->connectSocket();
+    ASSERT_TRUE(eventually([&] { return fixture.service->tokens.size() == 1; }));
+    EXPECT_EQ(fixture.service->tokens, QStringList{"fresh-token"});
+}
+
 TEST(ChatViewModelSocketTest, WithoutAStoredSessionTheSocketIsNotOpened)
 {
     ChatFixture fixture;
@@ -371,6 +396,15 @@ TEST(ChatViewModelRealtimeTest, SnapshotOfAThreadNotOnScreenGoesToTheCacheAsAudi
     ASSERT_TRUE(eventually([&] { return chat->cachedThread("t9").has_value(); }));
     EXPECT_EQ(chat->cachedThread("t9")->threadInteractionMode, ThreadInteractionMode::audio);
     EXPECT_EQ(chat->thread()->threadID, "shown");
+
+    // Another user signs in while a load runs: its result is dropped.
+    fixture.repository->conversationHold.isOpen = false;
+    RealtimeNotificationCenter::instance().post(RealtimeNotificationCenter::realtimeMessageAppended, {{"threadID", QString("t8")}});
+    settle();
+    ChatThreadModuleRuntimeStateStore::runtimeState(chat.get())->updateDependencies(fixture.dependencies("u2"));
+    fixture.repository->conversationHold.open();
+    settle();
+    EXPECT_FALSE(chat->cachedThread("t8"));
 }
 
 TEST(ChatViewModelShareLinkTest, OneRequestAtATime)
