@@ -70,7 +70,7 @@ void AttributedText::append(const AttributedText& other)
     const qsizetype offset = m_text.size();
     const qsizetype join = m_runs.size() - 1;
     m_text += other.m_text;
-    m_runs.reserve(m_runs.size() + other.m_runs.size());
+    // No exact reserve here: a text built by many appends would reallocate on every one.
     for (const Run& run : other.m_runs)
         m_runs.append(Run{run.start + offset, run.length, run.attributes});
     mergeRuns(join, join + 2);

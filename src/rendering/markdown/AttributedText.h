@@ -169,3 +169,7 @@ private:
 };
 
 } // namespace velmor
+
+// A run is two sizes and a shared pointer, none of which refers to its own address: growing a
+// list of runs may move them as bytes instead of copying each shared pointer.
+Q_DECLARE_TYPEINFO(velmor::AttributedText::Run, Q_RELOCATABLE_TYPE);

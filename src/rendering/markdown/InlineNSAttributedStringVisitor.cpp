@@ -71,8 +71,20 @@ void InlineNSAttributedStringVisitor::visitText(CmarkNode node)
     if (utf8.empty())
         return;
     QVarLengthArray<QChar, 512> buffer(qsizetype(utf8.size()));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QChar* end = decoder.appendToBuffer(buffer.data(), QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    // Most text is ASCII, which widens byte by byte; anything else goes through the decoder.
+    qsizetype ascii = 0;
+    while (ascii < qsizetype(utf8.size()) && static_cast<unsigned char>(utf8[size_t(ascii)]) < 0x80) {
+        buffer[ascii] = QChar(char16_t(utf8[size_t(ascii)]));
+        ++ascii;
+    }
+    const QChar* end = buffer.data() + ascii;
+    if (ascii < qsizetype(utf8.size())) {
+        // Past the start, a byte-order mark is text like any other (as it is to one decoder
+        // reading the whole node).
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               ascii > 0 ? QStringConverter::Flag::ConvertInitialBom : QStringConverter::Flag::Default);
+        end = decoder.appendToBuffer(buffer.data() + ascii, QByteArrayView(utf8.data() + ascii, qsizetype(utf8.size()) - ascii));
+    }
     const QStringView text(buffer.data(), end - buffer.data());
     TokenHit hit = findNextToken(text, 0, m_inlineLaTeX);
     qsizetype cursor = 0;

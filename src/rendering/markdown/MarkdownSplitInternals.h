@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace velmor::markdown_detail {
@@ -45,7 +46,7 @@ std::vector<bool> dashPassOutsideFence(const QList<QStringView>& lines);
 /// replaces when its neighbours are blank.
 bool isDashLine(QStringView trimmed);
 /// For every line, whether the dash-line pass replaces it by a thematic break.
-std::vector<bool> dashLinesToReplace(const QList<QStringView>& lines);
+std::vector<bool> dashLinesToReplace(std::span<const QStringView> lines);
 
 /// A Markdown run of `lines` (first…last) after inline-formula protection and the dash-line
 /// pass: the same text and table as normalizeDashLines(protectInlineFormulas(run)), made in

@@ -44,10 +44,10 @@ bool onlyCharacter(QStringView t, QChar c)
 // Walks the fence state of the pass; `visit` gets each line index, whether a fence was
 // open when the line began, and the line's fence character.
 template <typename Visit>
-void walkFences(const QList<QStringView>& lines, Visit&& visit)
+void walkFences(std::span<const QStringView> lines, Visit&& visit)
 {
     QChar open; // null while no fence is open
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         const QStringView t = trimSpacesAndTabs(lines[i]);
         const std::optional<QChar> m = MarkdownSplitterMacNS::fenceCharacter(t);
         visit(i, !open.isNull(), m, t);
@@ -67,17 +67,19 @@ namespace markdown_detail {
 std::vector<bool> dashPassOutsideFence(const QList<QStringView>& lines)
 {
     std::vector<bool> outside(size_t(lines.size()), true);
-    walkFences(lines, [&](qsizetype i, bool inFence, const std::optional<QChar>&, QStringView) {
+    walkFences(std::span<const QStringView>(lines.constData(), size_t(lines.size())), [&](qsizetype i, bool inFence, const std::optional<QChar>&, QStringView) {
         outside[size_t(i)] = !inFence;
     });
     return outside;
 }
 
-std::vector<bool> dashLinesToReplace(const QList<QStringView>& lines)
+std::vector<bool> dashLinesToReplace(std::span<const QStringView> lines)
 {
-    std::vector<bool> replace(size_t(lines.size()), false);
+    const auto blankAt = [&](size_t k) { return k >= lines.size() || isBlank(lines[k]); };
+    std::vector<bool> replace(lines.size(), false);
     walkFences(lines, [&](qsizetype i, bool inFence, const std::optional<QChar>& m, QStringView t) {
-        if (!m && !inFence && isDashLine(t) && MarkdownSplitterMacNS::isIsolatedLine(lines, i))
+        // Isolated: blank lines (or the edges) on both sides.
+        if (!m && !inFence && isDashLine(t) && (i == 0 || blankAt(size_t(i) - 1)) && blankAt(size_t(i) + 1))
             replace[size_t(i)] = true;
     });
     return replace;
@@ -91,7 +93,7 @@ QString MarkdownSplitterMacNS::normalizeDashLines(const QString& text)
         && !text.contains(QChar(0x2015)))
         return text;
     const QList<QStringView> lines = splitLines(text);
-    const std::vector<bool> replace = dashLinesToReplace(lines);
+    const std::vector<bool> replace = dashLinesToReplace(std::span<const QStringView>(lines.constData(), size_t(lines.size())));
     if (std::find(replace.begin(), replace.end(), true) == replace.end())
         return text;
     QString out;

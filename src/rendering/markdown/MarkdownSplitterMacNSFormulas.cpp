@@ -121,8 +121,7 @@ PreparedRun prepareMarkdownRun(const QList<QStringView>& lines, qsizetype first,
     // lines, blank lines, lines made of dashes), so they are taken on the original lines.
     std::vector<bool> dashLine;
     if (dashes) {
-        const QList<QStringView> segmentLines = lines.mid(first, last - first + 1);
-        dashLine = dashLinesToReplace(segmentLines);
+        dashLine = dashLinesToReplace(std::span<const QStringView>(lines.constData() + first, size_t(last - first + 1)));
     }
 
     QSet<QString> taken;
