@@ -1,11 +1,16 @@
+#include "app/shell/AuxiliaryWindow.h"
 #include "app/shell/LiquidGlassEffect.h"
 #include "app/shell/MultiFileDrag.h"
 #include "app/shell/TrackpadSwipe.h"
+#include "support/LoopbackServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -179,6 +184,65 @@ TEST(GlassEffect, AppearanceIsInheritedAndTheShapeIsTheHitArea)
     leaf.resize(200, 100);
     EXPECT_TRUE(leaf.mask().contains(QPoint(100, 50)));
     EXPECT_FALSE(leaf.mask().contains(QPoint(10, 50)));
+}
+
+} // namespace
+} // namespace velmor
+
+namespace velmor {
+namespace {
+
+bool feed(TrackpadSwipeView& view, QPoint pixelDelta, Qt::ScrollPhase phase)
+{
+    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), pixelDelta, pixelDelta * 2, Qt::NoButton, Qt::NoModifier,
+                      phase, false);
+    return view.handleWheel(&event);
+}
+
+TEST(TrackpadSwipeViews, MouseWheelsScrollAsUsualAndSwipesArriveLater)
+{
+    TrackpadSwipeView view(new QWidget());
+    int rights = 0;
+    view.onSwipeRight = [&] { ++rights; };
+
+    QWheelEvent mouseWheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+    EXPECT_FALSE(view.handleWheel(&mouseWheel)) << "no pixel deltas: a mouse wheel";
+
+    view.isSwipeEnabled = false;
+    EXPECT_FALSE(feed(view, {}, Qt::ScrollBegin));
+    view.isSwipeEnabled = true;
+
+    EXPECT_TRUE(feed(view, {}, Qt::ScrollBegin));
+    EXPECT_TRUE(feed(view, {40, 0}, Qt::ScrollUpdate));
+    EXPECT_TRUE(feed(view, {40, 0}, Qt::ScrollUpdate));
+    EXPECT_TRUE(feed(view, {}, Qt::ScrollEnd));
+    EXPECT_EQ(rights, 0) << "never inside event handling";
+    EXPECT_TRUE(test::LoopbackServer::waitUntil([&] { return rights == 1; }, 1000));
+
+    EXPECT_TRUE(feed(view, {80, 0}, Qt::ScrollMomentum));
+    test::LoopbackServer::waitUntil([] { return false; }, 30);
+    EXPECT_EQ(rights, 1);
+}
+
+TEST(FileDrags, ClicksStillReachTheViewBeneath)
+{
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("open"), &window);
+    button->setGeometry(0, 0, 100, 40);
+    MultiFileDragOverlay overlay(button, [] { return QList<DraggableFile>{}; });
+    window.show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(AuxiliaryWindows, CentredOnTheScreenOrOnAFallbackRectangle)
+{
+    EXPECT_EQ(AuxiliaryWindow::centredRect({600, 700}, QRect(0, 30, 1440, 870), {1200, 800}), QRect(420, 115, 600, 700));
+    EXPECT_EQ(AuxiliaryWindow::centredRect({600, 700}, std::nullopt, {1200, 800}), QRect(300, 50, 600, 700));
+    EXPECT_EQ(AuxiliaryWindow::centredRect({1280, 820}, std::nullopt, {1440, 900}), QRect(80, 40, 1280, 820));
 }
 
 } // namespace
