@@ -44,6 +44,7 @@ int main(int argc, char** argv)
         window.activateWindow();
     });
 
+    root.startAppDelegate();
     root.showMainWindow();
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/core/ServiceEndpoints.h"
+#include "app/shell/AccountWindows.h"
 #include "backend/APIAsyncClient.h"
 #include "backend/AppSessionCoordinator.h"
 #include "backend/ImageRepository.h"
@@ -33,8 +34,9 @@ struct EndRecorder {
                              if (state.kind == SessionManager::AuthenticationState::Kind::unauthenticated)
                                  events << u"credentialsCleared"_qs;
                          });
-        app.addAccountWindowReset(&context, [this] { events << u"windowsReset"_qs; });
+        AccountWindows::registerController(&context, [this] { events << u"windowsReset"_qs; });
     }
+    ~EndRecorder() { AccountWindows::unregisterController(&context); }
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "app/core/AppViewModel.h"
 #include "app/core/MainView.h"
 #include "app/core/MainWindow.h"
+#include "app/shell/GuideManager.h"
+#include "app/shell/MacBanner.h"
 #include "backend/AppSessionCoordinator.h"
 #include "backend/SessionManager.h"
 #include "backend/UserStateManager.h"
@@ -88,6 +90,8 @@ TEST(SignInEndToEndTest, DemoAccountSignsInThroughTheSignInScreenAndOutAgain)
     EXPECT_EQ(app.welcomBanner(), QStringLiteral("Welcome to Velmor"));
     EXPECT_TRUE(app.showUserGuide());
     EXPECT_EQ(UserStateManager::loginState(*userID, defaults), UserStateManager::firstLogin());
+    EXPECT_TRUE(root.mainView().welcomeBanner()->isPresented());
+    EXPECT_TRUE(root.mainView().guideManager()->isShowing());
     saveScreenshot(window, QStringLiteral("signed-in.png"));
 
     // Signing out brings the sign-in screen back, with the stored session gone.

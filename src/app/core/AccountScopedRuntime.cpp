@@ -1,5 +1,6 @@
 #include "app/core/AccountScopedRuntime.h"
 
+#include "app/shell/APIViewModel.h"
 #include "backend/APIAsyncClient.h"
 #include "backend/APIClient.h"
 #include "backend/APIRepository.h"
@@ -58,6 +59,7 @@ std::unique_ptr<AccountScopedRuntime> AccountScopedRuntime::make(SessionManager*
     ChatThreadModuleRuntimeStateStore::runtimeState(runtime->chatVM.get())->updateDependencies(std::nullopt);
 
     runtime->apiRepository = std::make_shared<APIRepository>(runtime->apiClient);
+    runtime->apiVM = std::make_unique<APIViewModel>(CreateApiKeyUseCase(runtime->apiRepository));
     return runtime;
 }
 

@@ -10,6 +10,7 @@ namespace velmor {
 class APIAsyncClient;
 class APIClient;
 class APIRepository;
+class APIViewModel;
 class ChatViewModel;
 class JournalAPI;
 class ImageRepository;
@@ -49,8 +50,9 @@ struct AccountScopedRuntime {
     // coordinator from construction on. The quick-chat one belongs to no pane.
     std::unique_ptr<ChatViewModel> chatVM;
     std::unique_ptr<ChatViewModel> flatChatVM;
-    // The API-key repository, on the callback client.
+    // API-key creation, on the callback client.
     std::shared_ptr<APIRepository> apiRepository;
+    std::unique_ptr<APIViewModel> apiVM;
 
     // Builds the whole graph; sends nothing, reads no state of the session and cannot fail.
     static std::unique_ptr<AccountScopedRuntime> make(SessionManager* sessionManager,

@@ -4,6 +4,9 @@
 #include "app/core/MainView.h"
 #include "app/core/MainWindow.h"
 #include "app/core/ThreadModuleDependencyRouter.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/OverlayPanel.h"
+#include "app/shell/UpdaterModel.h"
 #include "backend/AppSessionCoordinator.h"
 #include "backend/SessionManager.h"
 #include "backend/SysConfig.h"
@@ -11,9 +14,11 @@
 #include "features/account/presentation/UserAccountModuleCoordinator.h"
 #include "features/models/presentation/ModelModuleCoordinator.h"
 #include "features/threads/presentation/ThreadModuleCoordinator.h"
+#include "platform/UserDefaults.h"
 #include "store/PersistenceController.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace velmor {
@@ -63,8 +68,13 @@ AppCompositionRoot::AppCompositionRoot(Options options, QObject* parent) : QObje
     m_dependencyRouter = std::make_unique<ThreadModuleDependencyRouter>(*m_appViewModel);
     m_threadModule->attachDependencySink(m_dependencyRouter.get());
 
+    platform::UserDefaults& defaults = m_appViewModel->defaults();
+    m_updaterModel = std::make_unique<UpdaterModel>(defaults);
+    m_appDelegate = std::make_unique<AppDelegate>(defaults);
+
     auto* mainView = new MainView(*m_appViewModel, *m_userAccountModule, *m_threadModule, *m_sysConfig);
     m_mainWindow = std::make_unique<MainWindow>(*m_appViewModel, mainView);
+    m_mainWindow->setCheckForUpdatesHandler([this] { checkForUpdates(); });
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -76,6 +86,8 @@ AppCompositionRoot::~AppCompositionRoot()
 {
     // Views first, then the modules that they and the application view model observe.
     m_mainWindow.reset();
+    m_appDelegate.reset();
+    m_updaterModel.reset();
     m_userAccountModule.reset();
     m_threadModule.reset();
     m_dependencyRouter.reset();
@@ -94,8 +106,28 @@ void AppCompositionRoot::showMainWindow()
     QTimer::singleShot(0, this, &AppCompositionRoot::rootViewAppeared);
 }
 
+void AppCompositionRoot::startAppDelegate()
+{
+    m_appDelegate->applicationDidFinishLaunching();
+}
+
+void AppCompositionRoot::checkForUpdates()
+{
+    const platform::UpdateCheckResult result = m_updaterModel->checkForUpdates();
+    if (result.message.isEmpty())
+        return;
+    auto* box = new QMessageBox(QMessageBox::Information, tr("Check for Updates…"), result.message, QMessageBox::Ok,
+                                m_mainWindow.get());
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void AppCompositionRoot::rootViewAppeared()
 {
+    m_appDelegate->installDependencies(ApplicationDependencies{m_sysConfig.get(), m_appViewModel.get(),
+                                                               m_userAccountModule.get(), m_modelModule.get(),
+                                                               m_updaterModel.get(), nullptr});
     m_modelModule->start();
     m_threadModule->activateRuntimeForCurrentUser();
 }

@@ -10,6 +10,7 @@
 
 namespace velmor {
 
+class AppDelegate;
 class AppViewModel;
 class MainView;
 class MainWindow;
@@ -18,6 +19,7 @@ class PersistenceController;
 class SysConfig;
 class ThreadModuleCoordinator;
 class ThreadModuleDependencyRouter;
+class UpdaterModel;
 class UserAccountModuleCoordinator;
 
 namespace platform {
@@ -54,11 +56,16 @@ public:
     ThreadModuleCoordinator& threadModule() const { return *m_threadModule; }
     UserAccountModuleCoordinator& userAccountModule() const { return *m_userAccountModule; }
     ThreadModuleDependencyRouter& threadModuleDependencies() const { return *m_dependencyRouter; }
+    UpdaterModel& updaterModel() const { return *m_updaterModel; }
+    AppDelegate& appDelegate() const { return *m_appDelegate; }
     MainWindow& mainWindow() const { return *m_mainWindow; }
     MainView& mainView() const;
 
-    // Shows the main window and runs the first-appearance steps.
+    // Shows the main window and runs the first-appearance steps (the status item too, when the
+    // delegate is started).
     void showMainWindow();
+    // Starts the status item and the quick-chat panel (the program does; tests may not).
+    void startAppDelegate();
     // The root view came into view: the model catalogue synchronises (forced) when signed in,
     // and the thread module is activated for the stored user.
     void rootViewAppeared();
@@ -67,6 +74,8 @@ public:
     void applicationBecameActive();
 
 private:
+    void checkForUpdates();
+
     std::unique_ptr<PersistenceController> m_persistence;
     std::unique_ptr<SysConfig> m_sysConfig;
     std::unique_ptr<AppViewModel> m_appViewModel;
@@ -74,6 +83,8 @@ private:
     std::unique_ptr<ThreadModuleCoordinator> m_threadModule;
     std::unique_ptr<ThreadModuleDependencyRouter> m_dependencyRouter;
     std::unique_ptr<UserAccountModuleCoordinator> m_userAccountModule;
+    std::unique_ptr<UpdaterModel> m_updaterModel;
+    std::unique_ptr<AppDelegate> m_appDelegate;
     std::unique_ptr<MainWindow> m_mainWindow;
 };
 

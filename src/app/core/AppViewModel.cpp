@@ -1,5 +1,6 @@
 #include "app/core/AppViewModel.h"
 
+#include "app/shell/AccountWindows.h"
 #include "backend/AppSessionCoordinator.h"
 #include "backend/SessionManager.h"
 #include "backend/TokenStorage.h"
@@ -215,21 +216,11 @@ void AppViewModel::applyModelModuleToChats()
     }
 }
 
-void AppViewModel::addAccountWindowReset(QObject* owner, std::function<void()> reset)
-{
-    m_windowResets.push_back({owner, std::move(reset)});
-}
-
 void AppViewModel::closeAccountScopedWindows()
 {
     // Window controllers forget their windows and content first, so nothing of this account is
     // shown again to the next one.
-    std::erase_if(m_windowResets, [](const WindowReset& entry) { return entry.owner.isNull(); });
-    const std::vector<WindowReset> resets = m_windowResets;
-    for (const WindowReset& entry : resets) {
-        if (entry.owner && entry.reset)
-            entry.reset();
-    }
+    AccountWindows::resetAll();
 
     QList<QPointer<QWidget>> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -36,6 +36,12 @@ class UserDefaults;
 // its steps; every step holds this object weakly and does nothing once it is gone.
 class AppViewModel : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isLoggedIn READ isLoggedIn WRITE setIsLoggedIn NOTIFY isLoggedInChanged)
+    Q_PROPERTY(bool showWelcomBanner READ showWelcomBanner WRITE setShowWelcomBanner NOTIFY showWelcomBannerChanged)
+    Q_PROPERTY(QString welcomBanner READ welcomBanner NOTIFY welcomBannerChanged)
+    Q_PROPERTY(bool showUserGuide READ showUserGuide WRITE setShowUserGuide NOTIFY showUserGuideChanged)
+    Q_PROPERTY(bool isAudio READ isAudio WRITE setIsAudio NOTIFY isAudioChanged)
+    Q_PROPERTY(bool isEndingAccountSession READ isEndingAccountSession NOTIFY isEndingAccountSessionChanged)
 public:
     // Identifiers (object names) of the auxiliary windows that show account data; an ending
     // session closes every top-level window carrying one.
@@ -90,11 +96,6 @@ public:
     // The one coordinator of the session's end, made on first use and kept.
     AppSessionCoordinator& appSessionCoordinator();
 
-    // Something that must forget the previous account when a session ends (a window controller
-    // dropping its windows and their content). Runs with the closing of the account windows, for
-    // as long as `owner` lives.
-    void addAccountWindowReset(QObject* owner, std::function<void()> reset);
-
     // Shows the welcome notice and the feature guide to a user who has not seen them yet.
     void presentWelcomeAndGuide();
     // The welcome and guide keys of a user ID (stored as it is, the empty text for none).
@@ -122,11 +123,6 @@ signals:
     void accountRuntimeInstalled();
 
 private:
-    struct WindowReset {
-        QPointer<QObject> owner;
-        std::function<void()> reset;
-    };
-
     void installAccountRuntime(std::unique_ptr<AccountScopedRuntime> runtime);
     void observeAuthenticationState();
     void setIsEndingAccountSession(bool value);
@@ -156,7 +152,6 @@ private:
     std::unique_ptr<AccountScopedRuntime> m_runtime;
     QPointer<ModelModuleCoordinator> m_modelModuleCoordinator;
     std::unique_ptr<AppSessionCoordinator> m_appSessionCoordinator;
-    std::vector<WindowReset> m_windowResets;
 };
 
 } // namespace velmor

@@ -1,6 +1,9 @@
 #include "app/core/MainView.h"
 
 #include "app/core/AppViewModel.h"
+#include "app/shell/FeatureGuideOverlay.h"
+#include "app/shell/GuideManager.h"
+#include "app/shell/MacBanner.h"
 #include "backend/SysConfig.h"
 #include "backend/UserStateManager.h"
 #include "backend/UserStorage.h"
@@ -10,6 +13,7 @@
 #include "features/account/presentation/UserAccountModuleCoordinator.h"
 #include "features/threads/presentation/ThreadModuleCoordinator.h"
 
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStackedLayout>
 #include <QTimer>
@@ -40,6 +44,14 @@ MainView::MainView(AppViewModel& appViewModel, UserAccountModuleCoordinator& use
     progressLayout->addStretch();
     m_stack->addWidget(m_progressView);
 
+    m_guideManager = new GuideManager(this);
+    m_guideOverlay = new FeatureGuideOverlay(m_guideManager, this);
+
+    m_welcomeBanner = new MacBanner(this, tr("Welcome to Velmor"), 3.0, MacBanner::Style::notification);
+    connect(&appViewModel, &AppViewModel::showWelcomBannerChanged, m_welcomeBanner, &MacBanner::setPresented);
+    connect(m_welcomeBanner, &MacBanner::isPresentedChanged, &appViewModel, &AppViewModel::setShowWelcomBanner);
+    m_welcomeBanner->setPresented(appViewModel.showWelcomBanner());
+
     connect(&appViewModel, &AppViewModel::isLoggedInChanged, this, &MainView::refreshContent);
     connect(&threadModule, &ThreadModuleCoordinator::runtimeChanged, this, &MainView::refreshContent);
     m_content = Content::signIn;
@@ -54,11 +66,6 @@ void MainView::setMainWindowContentFactory(MainWindowContentFactory factory)
     m_contentFactory = std::move(factory);
 }
 
-void MainView::setFeatureGuidePresenter(std::function<void(QSize)> presenter)
-{
-    m_featureGuidePresenter = std::move(presenter);
-}
-
 void MainView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -67,6 +74,13 @@ void MainView::showEvent(QShowEvent* event)
     m_hasShownOnce = true;
     if (m_sysConfig)
         m_sysConfig->setGeometrySize(QSizeF(size()));
+}
+
+void MainView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_guideOverlay->isVisible())
+        m_guideOverlay->setGeometry(rect());
 }
 
 void MainView::refreshContent()
@@ -118,6 +132,9 @@ void MainView::showMainWindowStack()
     m_mainWindowStack = stack;
     m_stack->addWidget(stack);
     m_stack->setCurrentWidget(stack);
+    // The overlays stay above the new content.
+    m_guideOverlay->raise();
+    m_welcomeBanner->raise();
     runMainWindowAppearance();
 }
 
@@ -131,8 +148,10 @@ void MainView::runMainWindowAppearance()
     // The stored ID as it is: with none, the key is the bare suffix.
     UserStateManager::recordLogin(app.currentUserStorage()->userID().value_or(QString()), app.defaults());
 
-    if (app.showUserGuide() && m_featureGuidePresenter)
-        m_featureGuidePresenter(size());
+    if (app.showUserGuide()) {
+        m_guideManager->setGeometrySize(QSizeF(size()));
+        m_guideManager->configureSteps();
+    }
 
     if (m_userAccountModule && m_userAccountModule->viewModel())
         m_userAccountModule->viewModel()->loadCurrentUser();

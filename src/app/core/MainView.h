@@ -10,6 +10,9 @@ class QStackedLayout;
 namespace velmor {
 
 class AppViewModel;
+class FeatureGuideOverlay;
+class GuideManager;
+class MacBanner;
 class MacAuthView;
 class SysConfig;
 class ThreadModuleCoordinator;
@@ -20,6 +23,9 @@ class UserAccountModuleCoordinator;
 // each time it comes into view and dropped when it leaves, so a later sign-in starts it afresh;
 // each appearance runs the per-user welcome, first-login and guide bookkeeping and loads the
 // current user.
+//
+// Over every content: the welcome banner (while the application view model's flag is up) and
+// the feature guide's overlay (while the guide shows).
 //
 // Object names for tests and automation: "signInView", "threadModuleProgress", "mainWindowStack".
 class MainView : public QWidget {
@@ -35,18 +41,19 @@ public:
     ~MainView() override;
 
     void setMainWindowContentFactory(MainWindowContentFactory factory);
-    // Lays out and shows the feature guide over the window for its size (the guide's owner).
-    void setFeatureGuidePresenter(std::function<void(QSize)> presenter);
 
     Content content() const { return m_content; }
     QWidget* signInView() const { return m_signInView; }
     QWidget* mainWindowStack() const { return m_mainWindowStack; }
+    GuideManager* guideManager() const { return m_guideManager; }
+    MacBanner* welcomeBanner() const { return m_welcomeBanner; }
 
 signals:
     void contentChanged(velmor::MainView::Content content);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshContent();
@@ -58,12 +65,14 @@ private:
     QPointer<ThreadModuleCoordinator> m_threadModule;
     QPointer<SysConfig> m_sysConfig;
     MainWindowContentFactory m_contentFactory;
-    std::function<void(QSize)> m_featureGuidePresenter;
 
     QStackedLayout* m_stack = nullptr;
     QWidget* m_signInView = nullptr;
     QWidget* m_progressView = nullptr;
     QPointer<QWidget> m_mainWindowStack;
+    GuideManager* m_guideManager = nullptr;
+    FeatureGuideOverlay* m_guideOverlay = nullptr;
+    MacBanner* m_welcomeBanner = nullptr;
     Content m_content = Content::signIn;
     bool m_hasShownOnce = false;
 };
