@@ -356,6 +356,15 @@ TEST(ChatViewModelThreadCacheTest, FinishedRepliesAgeOutAfterTwoHours)
     EXPECT_EQ(kept, (QStringList{"fresh", "future", "old-running"}));
     EXPECT_TRUE(chat->acceptsStreamEvents("future"));
     EXPECT_FALSE(chat->acceptsStreamEvents("just-under"));
+
+    // Without a thread module a load opens the cached copy, if there is one.
+    chat->loadThread("missing", false, true);
+    EXPECT_FALSE(chat->thread());
+    EXPECT_FALSE(chat->isLoading());
+    chat->loadThread(" fresh ", false, true);
+    ASSERT_TRUE(chat->thread());
+    EXPECT_EQ(chat->thread()->threadID, "fresh");
+    EXPECT_FALSE(chat->hasMore()); // the cached copy holds no messages
 }
 
 TEST(ChatViewModelRealtimeTest, NotificationsNeedAStringThreadID)
