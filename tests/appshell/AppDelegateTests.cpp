@@ -175,6 +175,13 @@ TEST_F(AppDelegateTest, SubmittingOpensTheResultPanelAndClosingReturnsToTheHidde
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(delegate.uiMode(), AppDelegate::UIMode::chat);
     EXPECT_EQ(panel->size(), QSize(460, 120));
+
+    // Closing the result panel any other way also returns to the strip.
+    submit(QStringLiteral("again"));
+    ASSERT_EQ(delegate.uiMode(), AppDelegate::UIMode::result);
+    panel->close();
+    EXPECT_EQ(delegate.uiMode(), AppDelegate::UIMode::chat);
+    EXPECT_EQ(delegate.panel(), panel) << "the panel is kept";
 }
 
 TEST_F(AppDelegateTest, OutsideClicksHideTheStripUnlessAutoClosingIsOff)

@@ -128,6 +128,11 @@ void AppDelegate::updateStatusItemVisibility()
         removeStatusItem();
 }
 
+bool AppDelegate::statusItemAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void AppDelegate::installStatusItem()
 {
     if (m_statusItem)

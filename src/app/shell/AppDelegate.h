@@ -74,6 +74,8 @@ public:
 
     bool isStatusItemWanted() const;
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
+    // Whether the desktop shows tray icons at all; without one the menu offers `togglePanel`.
+    static bool statusItemAvailable();
 
 public slots:
     void updateStatusItemVisibility();
