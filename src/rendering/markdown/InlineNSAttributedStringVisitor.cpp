@@ -46,6 +46,14 @@ AttributedText InlineNSAttributedStringVisitor::render(CmarkNode node)
     return std::move(m_out);
 }
 
+void InlineNSAttributedStringVisitor::renderAppending(CmarkNode node, AttributedText& out)
+{
+    m_out = std::move(out);
+    visit(node);
+    out = std::move(m_out);
+    m_out = AttributedText();
+}
+
 void InlineNSAttributedStringVisitor::withPushed(SharedTextAttributes attributes, CmarkNode node)
 {
     m_attributeStack.push_back(std::move(attributes));
@@ -191,6 +199,14 @@ AttributedText MarkdownSplitterMacNS::renderBlockInline(CmarkNode block, const I
 {
     InlineNSAttributedStringVisitor visitor(formulas, context, base);
     return visitor.render(block);
+}
+
+void MarkdownSplitterMacNS::appendBlockInline(CmarkNode block, const InlineFormulaTable& formulas,
+                                              const MarkdownRenderContext& context, const SharedTextAttributes& base,
+                                              AttributedText& out)
+{
+    InlineNSAttributedStringVisitor visitor(formulas, context, base);
+    visitor.renderAppending(block, out);
 }
 
 void MarkdownSplitterMacNS::linkifyRun(AttributedText& run, const MarkdownTextStyle& style, qsizetype from)

@@ -20,6 +20,9 @@ public:
     /// The rendering of `node`'s inline content (the visitor renders into one text rather
     /// than building and joining a text per node).
     AttributedText render(CmarkNode node);
+    /// The same appended to `out` (equal runs at the seam merge, as when appending the
+    /// rendering), without a text of its own to build and copy.
+    void renderAppending(CmarkNode node, AttributedText& out);
 
     /// The base attributes: body font and label colour.
     static TextAttributes baseAttributes(const MarkdownTextStyle& style);

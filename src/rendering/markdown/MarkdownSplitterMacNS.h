@@ -169,6 +169,9 @@ public:
     /// paragraph style, the result needs no `applyBaseAttributes` pass.
     static AttributedText renderBlockInline(CmarkNode block, const InlineFormulaTable& formulas,
                                             const MarkdownRenderContext& context, const SharedTextAttributes& base);
+    /// The same appended to `out`.
+    static void appendBlockInline(CmarkNode block, const InlineFormulaTable& formulas, const MarkdownRenderContext& context,
+                                  const SharedTextAttributes& base, AttributedText& out);
     static AttributedText renderInlineFormula(const QString& source, const TextAttributes& attributes,
                                               const MarkdownRenderContext& context);
     static AttributedText renderLaTeXBlock(const QString& blockText, std::optional<qreal> width,

@@ -196,7 +196,10 @@ void MarkdownSplitterMacNS::renderList(CmarkNode list, int depth, qreal trailing
     itemBaseAttributes.font = itemBaseAttributes.font.value_or(context.style.bodyFont);
     itemBaseAttributes.foreground = itemBaseAttributes.foreground.value_or(context.style.labelColor);
     const SharedTextAttributes sharedMarkerBase = context.cache ? context.cache->base() : SharedTextAttributes(markerBase);
-    const SharedTextAttributes sharedItemBase(itemBaseAttributes);
+    // A base that already has a font and colour is the item base itself: sharing the object
+    // lets the per-split cache recognise it from one list to the next.
+    const SharedTextAttributes sharedItemBase =
+        baseAttributes->font && baseAttributes->foreground ? baseAttributes : SharedTextAttributes(itemBaseAttributes);
     auto styled = [&](const SharedTextAttributes& of, const ParagraphStyle& style) {
         if (context.cache)
             return context.cache->withParagraphStyle(of, style);

@@ -148,24 +148,22 @@ void MarkdownSplitterMacNS::appendProseBlock(CmarkNode block, bool isLast, const
             attributes.paragraphStyle = blockParagraphStyle();
             paragraphBase = SharedTextAttributes(std::move(attributes));
         }
-        result.append(renderBlockInline(block, formulas, context, paragraphBase));
+        appendBlockInline(block, formulas, context, paragraphBase, result);
         if (!isLast)
             result.append(QStringView(u"\n"), base);
         break;
     }
     case CmarkNodeKind::Heading: {
         AttributedText text = renderBlockInline(block, formulas, context);
-        applyBaseAttributes(text, context.style.bodyFont, context.style.labelColor);
-        if (!text.isEmpty()) {
-            if (block.kind() == CmarkNodeKind::Heading) {
-                const QFont font = context.style.headingFont(block.headingLevel());
-                text.modifyAttributes(0, text.length(), [&](TextAttributes& a) {
-                    a.font = font;
-                    a.foreground = context.style.labelColor;
-                });
-            }
-            text.setParagraphStyle(blockParagraphStyle());
-        }
+        // The heading's font, colour and paragraph style replace whatever the runs carry, so
+        // one pass sets all three.
+        const QFont font = context.style.headingFont(block.headingLevel());
+        const ParagraphStyle paragraph = blockParagraphStyle();
+        text.modifyAttributes(0, text.length(), [&](TextAttributes& a) {
+            a.font = font;
+            a.foreground = context.style.labelColor;
+            a.paragraphStyle = paragraph;
+        });
         result.append(text);
         if (!isLast)
             result.append(QStringView(u"\n"), base);

@@ -242,9 +242,9 @@ JSONValue MarkdownSplitterMacNS::parseCellValue(const QString& text)
         if (std::optional<double> number = parseDouble(trimmed))
             return JSONValue::fromDouble(*number);
     }
-    if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+    if (trimmed.size() == 4 && trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
         return JSONValue::fromBool(true);
-    if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+    if (trimmed.size() == 5 && trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return JSONValue::fromBool(false);
     return JSONValue::fromString(trimmed);
 }
