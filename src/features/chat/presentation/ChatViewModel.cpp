@@ -240,17 +240,16 @@ void ChatViewModel::handleStreamEvent(const MessageStreamingEvent& event)
     dispatchStreamEvent(event);
 }
 
-void ChatViewModel::dispatchStreamEvent(const MessageStreamingEvent& event)
-{
-    if (event.is<MessageStreamingEvent::Disconnected>())
-        markSocketDisconnected();
-}
-
 bool ChatViewModel::acceptsStreamEvents(const QString& threadID) const
 {
-    if (m_thread && m_thread->threadID == threadID)
+    const QString trimmed = threadID.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    if (m_thread && m_thread->threadID == trimmed)
         return true;
-    return m_cachedThreadsMap.contains(threadID);
+    if (currentThread && currentThread->threadID == trimmed)
+        return true;
+    return m_cachedThreadsMap.contains(trimmed);
 }
 
 void ChatViewModel::resetSupplementalState()

@@ -40,7 +40,10 @@ class QTimer;
 
 namespace velmor {
 
+class ChatStreamPresentationHost;
+class ChatStreamPresenter;
 class ImageRepositoryProtocol;
+class StreamScheduler;
 class MessageStreamCoordinator;
 class ModelModuleCoordinator;
 class SessionManager;
@@ -257,6 +260,57 @@ public:
     static QCoro::Task<> applyLocalMetadataUpdate(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
                                                   ConversationThreadLocalMetadataUpdate update);
     std::optional<QList<Message>> mergeMessageIntoThread(const Message& message, const QString& threadID);
+
+    // Receiving: stream events, end of stream, polling, paging, favourites, automation
+public:
+    // Stream handlers, one per event; the dispatch above calls them.
+    void handleStartStream(const QString& threadID);
+    void handleStreamContent(const QString& threadID, const QString& type, const QJsonObject& event,
+                             const std::optional<QString>& content);
+    void handleEndStream(const MessageStreamingEvent::EndStream& end);
+    void handleNewAssistantMessage(const MessageResponse& response);
+    void handleUpdateThread(const QJsonObject& payload);
+    void handleThreadCancelled(const QString& threadID);
+    void handleStreamError(const QString& message);
+    void handleCreateTask(const QJsonObject& payload);
+    void handleStartTask(const QJsonObject& payload);
+    void handleEndTask(const QJsonObject& payload);
+    void handleThreadNameCreated(const QJsonObject& payload);
+    void setCreateContentStatus(const QString& threadID, CreateContentStatus status);
+    void applyStreamTaskEvent(const QString& threadID, const QJsonObject& event);
+
+    // The open thread with that ID, else the cached copy.
+    std::optional<Thread> lookupThread(const QString& threadID) const;
+    static bool hasActiveStreamState(const std::optional<Thread>& thread);
+
+    // Stream presentation: chunks go to the thread's accumulator and are shown at a throttled rate.
+    ChatStreamPresenter& streamPresenter();
+    // Tests and benchmarks drive the throttle with their own clock; set before the first chunk.
+    void setStreamScheduler(StreamScheduler* scheduler);
+    void setStreamViewportAtBottom(bool atBottom);
+    void setStreamUserInteracting(bool interacting);
+    void resetStreamAccumulator(const QString& threadID);
+
+    // Workspace automation hand-offs of a finished reply.
+    void scheduleSearchDirectives(const QString& threadID, const QString& messageID, const QString& replyText);
+    void queueComputerUseInstructions(const QString& threadID, const QString& messageID,
+                                      const QList<ContentPart>& parts);
+    void continueWorkspaceAutomation(const QString& threadID);
+    void resetWorkspaceAutomation(const QString& threadID);
+
+private:
+    // Applies `change` to the cached copy (stored back) and then to the open thread (published
+    // once), the order every stream handler keeps.
+    void changeThreadCopies(const QString& threadID, const std::function<void(Thread&)>& change);
+    // Ends the running submission after a lost connection or a failed reply and releases the
+    // thread it waited on.
+    void abandonWaitingSubmission(const std::optional<QString>& threadID, const QString& errorText);
+    void startAssistantMessageSave(Message message, QString threadID, QString errorText);
+
+    std::shared_ptr<ChatStreamPresentationHost> m_streamHost;
+    std::shared_ptr<StreamScheduler> m_ownedStreamScheduler;
+    StreamScheduler* m_streamScheduler = nullptr;
+    std::shared_ptr<ChatStreamPresenter> m_streamPresenter;
 
 signals:
     void threadChanged();
