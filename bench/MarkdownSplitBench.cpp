@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
 
 using namespace velmor;
 
@@ -175,12 +176,20 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
-                if (auto it = run.counters.find("split_per_floor"); it != run.counters.end())
-                    m_interleaved = it->second;
-            }
+        // With --benchmark_repetitions the median of the repetitions stands for the benchmark;
+        // a single run stands for itself.
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median)
+                continue;
+            if (run.run_type == Run::RT_Iteration && m_medians.count(run.run_name.function_name))
+                continue;
+            if (median)
+                m_medians.insert(run.run_name.function_name);
+            m_times[run.run_name.function_name] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
+            if (auto it = run.counters.find("split_per_floor"); it != run.counters.end())
+                m_interleaved = it->second;
+        }
     }
     void Finalize() override
     {
@@ -199,6 +208,7 @@ public:
 
 private:
     std::map<std::string, double> m_times; // microseconds
+    std::set<std::string> m_medians;        // benchmarks whose median has been seen
     double m_interleaved = -1;
 };
 
