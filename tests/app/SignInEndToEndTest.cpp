@@ -10,6 +10,8 @@
 #include "backend/AppSessionCoordinator.h"
 #include "backend/SessionManager.h"
 #include "backend/UserStateManager.h"
+#include "features/chat/presentation/ChatViewModel.h"
+#include "features/chat/runtime/ChatThreadModuleRuntimeState.h"
 #include "features/threads/presentation/ThreadModuleCoordinator.h"
 #include "platform/MemorySecretStore.h"
 #include "platform/UserDefaults.h"
@@ -94,10 +96,35 @@ TEST(SignInEndToEndTest, DemoAccountSignsInThroughTheSignInScreenAndOutAgain)
     EXPECT_TRUE(root.mainView().guideManager()->isShowing());
     saveScreenshot(window, QStringLiteral("signed-in.png"));
 
+    // The window shows as soon as the session is stored; the sign-in still confirms the user.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return submit->isEnabled(); }, 5000));
+    // The signed-in user's thread module reaches the main chat.
+    auto chatUser = [&]() -> std::optional<QString> {
+        const auto& given = ChatThreadModuleRuntimeStateStore::runtimeState(app.chatVM())->dependencies();
+        return given ? std::optional(given->userID) : std::nullopt;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chatUser() == userID; }, 5000));
+
     // Signing out brings the sign-in screen back, with the stored session gone.
+    QPointer<ChatViewModel> firstChat = app.chatVM();
     app.appSessionCoordinator().endSession(AccountSessionEndReason::manualSignOut());
     ASSERT_TRUE(QTest::qWaitFor([&] { return root.mainView().content() == MainView::Content::signIn; }, 5000));
     EXPECT_FALSE(app.sessionManager()->hasStoredCredentials());
     EXPECT_TRUE(root.mainView().signInView()->isVisible());
     EXPECT_EQ(root.mainView().mainWindowStack(), nullptr);
+    EXPECT_EQ(chatUser(), std::nullopt);
+    // The unfinished tour does not stay over the sign-in screen.
+    EXPECT_FALSE(root.mainView().guideManager()->isShowing());
+
+    // Signing in again works on the new account graph: a new chat gets the thread module, and
+    // the notices are not shown a second time.
+    password->clear();
+    QTest::keyClicks(password, service.password());
+    QTest::mouseClick(submit, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.mainView().content() == MainView::Content::mainWindow; }, 20000));
+    EXPECT_TRUE(firstChat.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chatUser() == userID; }, 5000));
+    EXPECT_FALSE(app.showWelcomBanner());
+    EXPECT_FALSE(app.showUserGuide());
+    EXPECT_EQ(UserStateManager::loginState(*userID, defaults), UserStateManager::hasLogin());
 }

@@ -102,6 +102,9 @@ void MainView::refreshContent()
     }
     switch (wanted) {
     case Content::signIn:
+        // The tour points at the main window's controls: over the sign-in screen it would only
+        // stand in the way of signing in.
+        m_guideManager->setShowing(false);
         m_stack->setCurrentWidget(m_signInView);
         break;
     case Content::progress:
