@@ -5,6 +5,10 @@
 #include "features/chat/domain/BrowserInputAttachmentState.h"
 #include "features/chat/domain/CreateContentStatus.h"
 #include "features/chat/domain/SelectedDoc.h"
+#include "features/chat/sending/PreparedOutgoingPayload.h"
+#include "features/chat/sending/PromptTemplates.h"
+#include "features/threads/domain/ConversationThreadUploadFile.h"
+#include "features/threads/domain/MessageMode.h"
 #include "features/messages/domain/Message.h"
 #include "features/messages/domain/MessageStreamListener.h"
 #include "features/models/domain/GenerationTool.h"
@@ -311,6 +315,104 @@ private:
     std::shared_ptr<StreamScheduler> m_ownedStreamScheduler;
     StreamScheduler* m_streamScheduler = nullptr;
     std::shared_ptr<ChatStreamPresenter> m_streamPresenter;
+
+    // Sending: submission, thread creation, uploads, generation tools, model choice
+public:
+    // What the in-app browser asks the chat to do with its page; `context` is the page as prepared
+    // for sending, none when the page gave nothing usable.
+    struct BrowserChatActionRequest {
+        BrowserChatAction action = BrowserChatAction::interpretCurrentPage;
+        std::optional<OutgoingBrowserContext> context;
+        QString selectedText;
+    };
+    // Composer entries: one send per chat; a send while another runs, or with nothing to send, is
+    // ignored.
+    void submitMessage(MessageMode mode);
+    void submitGenerationToolMessage(MessageMode mode);
+    void submitQuizCardRequest(const QString& text, MessageMode mode);
+    void submitBrowserChatAction(const BrowserChatActionRequest& request, MessageMode mode);
+    // Asks the service to cancel the running task of the open thread, or ends the send at once
+    // when there is no task to cancel; a second stop while cancelling ends the send too.
+    void stopGenerating();
+    // Entries whose caller has begun the submission itself.
+    QCoro::Task<> sendDocumentEditMessage(QUuid submissionID, QString text, bool hasText, bool hasImages,
+                                          bool hasDocuments, MessageMode mode, bool embeddedThreadMode,
+                                          QString documentID, QString documentContent, QString selectedText);
+    QCoro::Task<> sendPreparedMessage(QString visibleText, QString payloadText, QString wrapperText, MessageMode mode,
+                                      QUuid submissionID);
+    // Ends the running submission after a failed send: the thread it waited on stops waiting and
+    // `errorText`, when given, is shown. Safe to call when nothing runs.
+    void finishSubmission(const std::optional<QString>& threadID, const std::optional<QString>& errorText);
+
+    // The socket send.
+    std::pair<QString, std::optional<QString>> threadTypeAndProjectID() const;
+    QCoro::Task<> sendToThread(Thread thread, Model model, PreparedOutgoingPayload payload, QString messageID,
+                               QString threadType, std::optional<QString> projectID, MessageMode mode,
+                               bool clearsComposer, QUuid submissionID);
+    QCoro::Task<> createThreadAndSend(Model model, PreparedOutgoingPayload payload, QString messageID,
+                                      QString threadType, std::optional<QString> projectID, MessageMode mode,
+                                      bool clearsComposer, QUuid submissionID);
+    QCoro::Task<bool> saveOutgoingUserMessage(QString threadID, QString messageID, Model model, QString text,
+                                              QString wrapper);
+    void markThreadAwaitingReply(MessageMode mode);
+
+    // Generation tools.
+    QString applyGenerationToolInstruction(const QString& text) const;
+
+    // Attachments: images become JPEG files stored in the local image cache under the same
+    // unique name.
+    QList<ConversationThreadUploadFile> makeImageUploadFiles(const QList<QImage>& images);
+    static QString imageUploadFileName(const QImage& image);
+
+    // Model choice and the thread-switch reset. Each model choice supersedes the earlier ones, so
+    // a slow lookup for a thread left meanwhile never lands.
+    void adoptMessageModel(QString modelID, Message message);
+    void restoreLastSelectedModel(QString modelID);
+    void selectDefaultModel();
+    void resetForThreadSwitch();
+
+    // Where the model choices look models up: the catalogue model of an ID, or the default model
+    // for none. Unset, the model module coordinator answers; tests put their own catalogue here.
+    std::function<QCoro::Task<std::optional<Model>>(std::optional<QString> modelID)> modelLookup;
+    // Told after each hand-over of a send: the model, its matched reasoning effort and verbosity.
+    std::function<void(const Model&, std::optional<QString>, std::optional<QString>)> onUsageRecorded;
+    // Captures the in-app browser page for a send that includes it; none when unavailable.
+    std::function<std::optional<OutgoingBrowserContext>()> browserContextCapture;
+
+private:
+    struct SendTexts {
+        QString visible;
+        QString payload;
+        QString wrapper;
+    };
+    static QCoro::Task<> runTextPipeline(QPointer<ChatViewModel> self, SendTexts texts,
+                                         std::optional<OutgoingBrowserContext> preparedContext, MessageMode mode,
+                                         bool clearsComposer, QUuid submissionID);
+    static QCoro::Task<> runAttachmentPipeline(QPointer<ChatViewModel> self, std::optional<QString> text,
+                                               bool wrapperIsComposerText, bool hasImages, bool hasDocuments,
+                                               MessageMode mode, QUuid submissionID);
+    static QCoro::Task<> runComposerSend(QPointer<ChatViewModel> self, QString text, bool hasText, bool hasImages,
+                                         bool hasDocuments, bool wrapperIsComposerText, MessageMode mode,
+                                         QUuid submissionID);
+    static QCoro::Task<> runUpload(QPointer<ChatViewModel> self, QUuid requestID, std::optional<QString> threadID,
+                                   QList<ConversationThreadUploadFile> imageFiles,
+                                   QList<ConversationThreadUploadFile> documentFiles, QList<QUuid> documentIDs,
+                                   ChatThreadModuleDependencies dependencies, Model model,
+                                   std::optional<PreparedOutgoingPayload> payload, QString threadType,
+                                   std::optional<QString> projectID, MessageMode mode, QUuid submissionID,
+                                   platform::CancellationToken cancel);
+    QCoro::Task<> startAttachmentUpload(std::optional<PreparedOutgoingPayload> payload, Model model,
+                                        ChatThreadModuleDependencies dependencies, bool hasImages, bool hasDocuments,
+                                        MessageMode mode, QUuid submissionID);
+    std::optional<OutgoingBrowserContext> captureBrowserContextFor(const QString& visibleText) const;
+    void writeSendFrame(const Model& model, const PreparedOutgoingPayload& payload, const QString& targetThreadID,
+                        const std::optional<QString>& messageID, const QString& threadType,
+                        const std::optional<QString>& projectID, MessageMode mode, bool clearsComposer);
+    void recordUsage(const Model& model);
+    static QCoro::Task<> runModelChoice(QPointer<ChatViewModel> self, quint64 generation, int kind, QString modelID,
+                                        std::optional<Message> message);
+
+    quint64 m_modelChoiceGeneration = 0;
 
 signals:
     void threadChanged();
