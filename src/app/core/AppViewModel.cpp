@@ -266,9 +266,12 @@ void AppViewModel::installAccountRuntime(std::unique_ptr<AccountScopedRuntime> r
 {
     // The previous graph is released on a later turn of the event loop: a session can end from
     // inside a call of one of its objects, which must not be destroyed under that call.
-    std::shared_ptr<AccountScopedRuntime> previous(m_runtime.release());
+    AccountScopedRuntime* previous = m_runtime.get();
+    m_retiredRuntimes.push_back(std::move(m_runtime));
     m_runtime = std::move(runtime);
-    QTimer::singleShot(0, this, [previous] {});
+    QTimer::singleShot(0, this, [this, previous] {
+        std::erase_if(m_retiredRuntimes, [previous](const auto& retired) { return retired.get() == previous; });
+    });
     applyModelModuleToChats();
     emit accountRuntimeInstalled();
 }

@@ -150,6 +150,8 @@ private:
     std::shared_ptr<UserStorage> m_userStorage;
     std::unique_ptr<SessionManager> m_sessionManager;
     std::unique_ptr<AccountScopedRuntime> m_runtime;
+    // Replaced runtimes until the event loop turns (destroyed before the session manager).
+    std::vector<std::unique_ptr<AccountScopedRuntime>> m_retiredRuntimes;
     QPointer<ModelModuleCoordinator> m_modelModuleCoordinator;
     std::unique_ptr<AppSessionCoordinator> m_appSessionCoordinator;
 };
