@@ -2,6 +2,7 @@
 
 #include "features/browser/presentation/BrowserViewModel.h"
 #include "features/chat/domain/BackgroundTaskAlert.h"
+#include "features/chat/runtime/ChatTaskHandle.h"
 #include "features/chat/domain/BrowserInputAttachmentState.h"
 #include "features/chat/domain/CreateContentStatus.h"
 #include "features/chat/domain/SelectedDoc.h"
@@ -19,6 +20,7 @@
 #include "features/threads/data/ShareLink.h"
 #include "features/threads/domain/ConversationThreadLocalMetadataUpdate.h"
 #include "features/threads/domain/Thread.h"
+#include "features/threads/domain/ThreadMessageCursor.h"
 #include "platform/Cancellation.h"
 #include "rendering/presentation/ThreadContextTokenSummary.h"
 
@@ -45,6 +47,7 @@ class QTimer;
 namespace velmor {
 
 class ChatStreamPresentationHost;
+struct ChatPollingRun;
 class ChatStreamPresenter;
 class ImageRepositoryProtocol;
 class StreamScheduler;
@@ -302,6 +305,23 @@ public:
     void continueWorkspaceAutomation(const QString& threadID);
     void resetWorkspaceAutomation(const QString& threadID);
 
+    // Loading, paging and deletion around the open thread.
+    // The thread to publish for a loaded one: a reply still streaming into the existing copy
+    // keeps its partial text, buffers and local messages.
+    static Thread mergeThread(const Thread& incoming, const std::optional<Thread>& existing);
+    void reloadThread(QString threadID, bool showLoading);
+    static std::optional<ThreadMessageCursor> makeMessageCursor(const Message& message);
+    // The next older page from the local cache; the completion runs once whatever the outcome.
+    void loadOlderMessages(std::function<void()> completion = {});
+    void startNewChat();
+    // The completion runs only after the still open thread was deleted.
+    void deleteChat(std::function<void()> completion);
+
+    // Polling of a thread whose reply runs as a task: every 10 s while it is open and "intask".
+    void updateThreadPolling();
+    std::optional<QString> polledThreadID() const;
+    QCoro::Task<Thread> refreshPolledThread(QString threadID);
+
 private:
     // Applies `change` to the cached copy (stored back) and then to the open thread (published
     // once), the order every stream handler keeps.
@@ -310,6 +330,15 @@ private:
     // thread it waited on.
     void abandonWaitingSubmission(const std::optional<QString>& threadID, const QString& errorText);
     void startAssistantMessageSave(Message message, QString threadID, QString errorText);
+    // The clock and timer of the stream throttle and of the polling pause.
+    StreamScheduler& scheduler();
+    static QCoro::Task<> performOlderMessagesLoad(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
+                                                  ThreadMessageCursor cursor, QString threadID,
+                                                  std::function<void()> completion, ChatTaskHandle handle);
+    static QCoro::Task<> performDeletion(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
+                                         QString threadID, std::function<void()> completion);
+    static QCoro::Task<> pollRunningThread(QPointer<ChatViewModel> self, std::shared_ptr<ChatPollingRun> run,
+                                           bool firstPoll);
 
     std::shared_ptr<ChatStreamPresentationHost> m_streamHost;
     std::shared_ptr<StreamScheduler> m_ownedStreamScheduler;

@@ -201,7 +201,7 @@ void ChatViewModel::handleStreamContent(const QString& threadID, const QString& 
         streamPresenter().appendReasoningChunk(threadID, content);
     } else if (type == QLatin1String("tools_call")) {
         applyStreamTaskEvent(threadID, event);
-        loadThread(threadID, true, true);
+        reloadThread(threadID, true);
     } else if (const std::optional<CreateContentStatus> status = toolStatus(type)) {
         applyStreamTaskEvent(threadID, event);
         setCreateContentStatus(*status);
@@ -398,13 +398,19 @@ void ChatViewModel::handleThreadNameCreated(const QJsonObject& payload)
 
 // Presentation.
 
+StreamScheduler& ChatViewModel::scheduler()
+{
+    if (!m_streamScheduler) {
+        m_ownedStreamScheduler = std::make_shared<QtStreamScheduler>();
+        m_streamScheduler = m_ownedStreamScheduler.get();
+    }
+    return *m_streamScheduler;
+}
+
 ChatStreamPresenter& ChatViewModel::streamPresenter()
 {
     if (!m_streamPresenter) {
-        if (!m_streamScheduler) {
-            m_ownedStreamScheduler = std::make_shared<QtStreamScheduler>();
-            m_streamScheduler = m_ownedStreamScheduler.get();
-        }
+        scheduler();
         m_streamHost = std::make_shared<ChatViewModelStreamHost>(this);
         m_streamPresenter = std::make_shared<ChatStreamPresenter>(this, m_streamHost.get(), m_streamScheduler);
     }

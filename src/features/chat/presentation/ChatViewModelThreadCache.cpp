@@ -119,6 +119,7 @@ void ChatViewModel::loadThread(QString threadID, bool forceRefresh, bool showLoa
         const bool hasMessages = cached->messages && !cached->messages->isEmpty();
         setThread(cached);
         setHasMore(hasMessages);
+        updateThreadPolling();
         return;
     }
 
@@ -187,16 +188,15 @@ QCoro::Task<> ChatViewModel::performThreadLoad(QPointer<ChatViewModel> self, Cha
         self->finishThreadLoad(requestID);
         co_return;
     }
-    // How the user interacts with the open thread belongs to the chat, not to the stored record.
-    if (self->m_thread && self->m_thread->threadID == built.threadID) {
-        built.messageMode = self->m_thread->messageMode;
-        built.threadInteractionMode = self->m_thread->threadInteractionMode;
-    }
+    // How the user interacts with the open thread, and a reply still streaming into it, belong to
+    // the chat, not to the stored record.
+    built = mergeThread(built, self->m_thread);
     self->setThread(built);
     self->currentThread = built;
     self->setHasMore(snapshot->messages.hasMore);
     self->setIsLoadingMore(false);
     ChatThreadModuleRuntimeStateStore::runtimeState(self.data())->messageCursor = snapshot->messages.nextCursor;
+    self->updateThreadPolling();
     self->finishThreadLoad(requestID);
 }
 
