@@ -176,6 +176,47 @@ TEST(ChatThreadRecordMappingTest, ShareLinksShowTheirExpiryAsText)
     EXPECT_EQ(makeShareLink({"s1", "tok", std::nullopt, std::nullopt}), (ShareLink{"s1", "tok", std::nullopt, std::nullopt}));
 }
 
+TEST(ChatThreadRecordMappingTest, TaskSummariesDecodeAsObjectOrWrappedInAString)
+{
+    const QByteArray object = R"({"stats":{"event_count":4}})";
+    // The same object as a JSON string, with blanks around it inside the string.
+    const QByteArray wrapped = R"(" {\"stats\":{\"event_count\":4}} ")";
+    struct Case {
+        std::optional<QByteArray> payload;
+        bool hasSummary;
+    };
+    const QList<Case> cases{{object, true},
+                            {wrapped, true},
+                            {std::nullopt, false},
+                            {QByteArray(R"("  ")"), false},
+                            {QByteArray("not json"), false},
+                            {QByteArray(R"({"task":{"created_at":"yesterday"}})"), false}};
+    QList<ConversationThreadTask> tasks;
+    for (const Case& c : cases) {
+        ConversationThreadTask task;
+        task.taskID = QStringLiteral("task-%1").arg(tasks.size());
+        task.status = QStringLiteral("completed");
+        task.taskName = QStringLiteral("Report");
+        task.createdAt = at("2024-05-01T10:00:00.000Z");
+        task.completedAt = at("2024-05-01T10:05:00.000Z");
+        task.summaryPayload = c.payload;
+        tasks << task;
+    }
+    const QList<JobTask> jobs = makeJobTasks(tasks);
+    ASSERT_EQ(jobs.size(), tasks.size());
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        EXPECT_EQ(jobs[i].taskID, tasks[i].taskID);
+        EXPECT_EQ(jobs[i].status, tasks[i].status);
+        EXPECT_EQ(jobs[i].taskName, tasks[i].taskName);
+        EXPECT_EQ(jobs[i].createdAt, tasks[i].createdAt);
+        EXPECT_EQ(jobs[i].startedAt, std::nullopt);
+        EXPECT_EQ(jobs[i].completedAt, tasks[i].completedAt);
+        EXPECT_EQ(jobs[i].summary.has_value(), cases[i].hasSummary) << i;
+    }
+    EXPECT_EQ(jobs[0].summary, jobs[1].summary);
+    EXPECT_EQ(jobs[0].summary->stats->eventCount, 4);
+}
+
 TEST(ThreadMessageMergingTest, UpsertReplacesOrAddsAndKeepsCreationOrder)
 {
     const QDateTime ten = at("2024-05-01T10:00:00.000Z");

@@ -162,3 +162,25 @@ TEST(ChatThreadSupplementalRuntimeTest, DeadChatsArePrunedOnlyOnceTheTableIsFull
     ChatThreadSupplementalRuntime::removeRuntime(&eighth);
     ChatThreadSupplementalRuntime::removeRuntime(&ninth);
 }
+
+TEST(ChatThreadSupplementalRuntimeTest, AFavouriteIsBusyByItsTrimmedKey)
+{
+    const QSet<QString> busy{ChatThreadSupplementalRuntime::messageKey("t1", "m1")};
+    struct Case {
+        std::optional<QString> threadID;
+        std::optional<QString> messageID;
+        bool busy;
+    };
+    const QList<Case> cases{{QString(" t1\n"), QString(" m1 "), true},
+                            {QString("t1"), std::nullopt, false},
+                            {QString("t1"), QString("  "), false},
+                            {std::nullopt, QString("m1"), false},
+                            {QString("t2"), QString("m1"), false}};
+    for (const Case& c : cases) {
+        Message message;
+        message.threadID = c.threadID;
+        message.messageID = c.messageID;
+        EXPECT_EQ(ChatThreadSupplementalRuntime::isFavoriteBusy(busy, message), c.busy)
+            << c.threadID.value_or("-").toStdString() << "/" << c.messageID.value_or("-").toStdString();
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "backend/JSONDecoding.h"
 #include "backend/ServerDate.h"
+#include "features/tasks/data/TaskSummaryResponse.h"
 #include "features/threads/domain/ConversationThreadKind.h"
 #include "features/threads/domain/ThreadMappingError.h"
 
@@ -162,6 +163,19 @@ ShareLink makeShareLink(const ConversationThreadShareLink& link)
         result.expiresAt = formatServerDate(*link.expiresAt);
     if (link.shareURL)
         result.shareURL = link.shareURL->toString(QUrl::FullyEncoded);
+    return result;
+}
+
+QList<JobTask> makeJobTasks(const QList<ConversationThreadTask>& tasks)
+{
+    QList<JobTask> result;
+    result.reserve(tasks.size());
+    for (const ConversationThreadTask& task : tasks) {
+        JobTask job{task.taskID, task.status, task.taskName, task.createdAt, task.startedAt, task.completedAt, {}};
+        if (task.summaryPayload)
+            job.summary = decodeStoredTaskSummary(*task.summaryPayload);
+        result << job;
+    }
     return result;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
 // Conversions between the thread module's records and the chat's values, used when the chat
-// loads a thread, stores or finds a message and shows a share link. Pure functions, any thread.
+// loads a thread, stores or finds a message, shows a share link and lists a thread's tasks. Pure functions, any thread.
 
 #include "features/messages/domain/Message.h"
+#include "features/tasks/domain/JobTask.h"
 #include "features/threads/data/ShareLink.h"
 #include "features/threads/domain/ConversationThreadDetails.h"
 #include "features/threads/domain/ConversationThreadMessage.h"
 #include "features/threads/domain/ConversationThreadShareLink.h"
+#include "features/threads/domain/ConversationThreadTask.h"
 #include "features/threads/domain/Thread.h"
 
 #include <QList>
@@ -29,5 +31,8 @@ Message makeChatMessage(const ConversationThreadMessage& record);
 ConversationThreadMessage makeThreadMessage(const Message& message, const QString& fallbackThreadID);
 // The share link as the chat shows it: the expiry as text with milliseconds in UTC.
 ShareLink makeShareLink(const ConversationThreadShareLink& link);
+// A thread's stored tasks as the task list shows them, in order. A summary that does not decode
+// (as an object, or as a JSON string holding one) is left out; the task itself is kept.
+QList<JobTask> makeJobTasks(const QList<ConversationThreadTask>& tasks);
 
 } // namespace velmor

@@ -67,6 +67,15 @@ QString ChatThreadSupplementalRuntime::messageKey(const QString& threadID, const
     return threadID.trimmed() + u'|' + messageID.trimmed();
 }
 
+bool ChatThreadSupplementalRuntime::isFavoriteBusy(const QSet<QString>& busyKeys, const Message& message)
+{
+    if (!message.threadID || message.threadID->trimmed().isEmpty())
+        return false;
+    if (!message.messageID || message.messageID->trimmed().isEmpty())
+        return false;
+    return busyKeys.contains(messageKey(*message.threadID, *message.messageID));
+}
+
 void ChatThreadSupplementalRuntime::cancelUploadTask()
 {
     cancelSlot(uploadTask, uploadRequestID);

@@ -7,8 +7,10 @@
 // a process-wide table keyed by the chat object. GUI thread only.
 
 #include "features/chat/runtime/ChatTaskHandle.h"
+#include "features/messages/domain/Message.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -44,6 +46,9 @@ public:
 
     // "<thread>|<message>", both trimmed.
     static QString messageKey(const QString& threadID, const QString& messageID);
+    // Whether a favourite change of `message` is in flight, by its key in the chat's busy set; a
+    // message without a thread or message ID (or with blank ones) is never busy.
+    static bool isFavoriteBusy(const QSet<QString>& busyKeys, const Message& message);
 
     void cancelUploadTask();
     void cancelThreadTasksTask();
