@@ -87,12 +87,22 @@ TEST_F(ChatDictationTest, FailuresAndRecovery)
     EXPECT_EQ(chat->recordingState().message(), "Microphone access denied");
     recorder->refuse = false;
 
-    // Nothing recorded: "No audio data", and the timer is stopped.
-    recorder->audio.clear();
+    // No readable recording: "No audio data", and the timer is stopped.
     startRecording();
+    QFile::remove(*recorder->fileURL());
     chat->toggleRecording();
     ASSERT_TRUE(LoopbackServer::waitUntil([&] { return chat->recordingState() == AudioRecordingState::failed("No audio data"); }));
     EXPECT_FALSE(chat->isRecordingTimerRunning());
+
+    // An empty recording reaches the transcription, which refuses it without asking the service;
+    // its reason shows for a moment only.
+    recorder->audio.clear();
+    startRecording();
+    chat->toggleRecording();
+    ASSERT_TRUE(LoopbackServer::waitUntil([&] { return chat->recordingState().is(AudioRecordingState::Kind::failed); }));
+    EXPECT_NE(chat->recordingState().message(), "No audio data");
+    EXPECT_TRUE(LoopbackServer::waitUntil([&] { return idle(); }, 4000));
+    EXPECT_TRUE(server.requests().isEmpty());
 
     // A failed transcription shows its reason, then the button is ready again after 2 s.
     server.setHandler([](const RecordedRequest&) { return ScriptedResponse::json(200, R"({"other": 1})"); });

@@ -125,7 +125,9 @@ QCoro::Task<> ChatViewModel::stopRecordingAndTranscribe()
     if (!m_recordingState.is(AudioRecordingState::Kind::recording))
         co_return;
     stopRecordingTimer();
-    QByteArray data;
+    // A file that was read counts as audio even when it is empty: the transcription then refuses
+    // it with its own reason, which clears after a moment like any failed transcription.
+    std::optional<QByteArray> data;
     if (m_audioRecorder && m_audioRecorder->hasRecorder()) {
         m_audioRecorder->setStopping(true);
         m_audioRecorder->stopRecorder();
@@ -137,13 +139,13 @@ QCoro::Task<> ChatViewModel::stopRecordingAndTranscribe()
         }
         m_audioRecorder->deleteRecordingFile();
     }
-    if (data.isEmpty()) {
+    if (!data) {
         setRecordingState(AudioRecordingState::failed(QStringLiteral("No audio data")));
         co_return;
     }
     m_transcribedGeneration = m_recordingGeneration;
     setRecordingState(AudioRecordingState::processing());
-    co_await transcribeAudio(std::move(data));
+    co_await transcribeAudio(std::move(*data));
 }
 
 void ChatViewModel::beginTranscription(QByteArray data)
