@@ -293,7 +293,52 @@ TEST(ChatReceiveLoadingTest, DeletionEndsOnlyForTheThreadStillOpen)
         EXPECT_EQ(completed, c.expectCompletion);
         EXPECT_EQ(f.chat->thread().has_value(), c.expectOpen);
         EXPECT_EQ(f.chat->errorMessage().has_value(), c.expectError);
-        // A deletion finished for a thread no longer open leaves the indicator to the chat.
-        EXPECT_EQ(f.chat->isLoading(), c.switchThread);
+        EXPECT_FALSE(f.chat->isLoading());
     }
+}
+
+TEST(ChatReceiveContextTokensTest, TheWholeHistoryIsSummedOnceAndReused)
+{
+    LoadingFixture f;
+    f.paging->conversation = [](const QString& id) {
+        ThreadConversationSnapshot snapshot = snapshotOf(id);
+        for (int i = 150; i < 250; ++i)
+            snapshot.messages.messages << record(id, "m" + QString::number(i), i % 60);
+        snapshot.messages.nextCursor = ThreadMessageCursor{QDateTime::currentDateTimeUtc(), "m150"};
+        snapshot.messages.hasMore = true;
+        return snapshot;
+    };
+    int olderReads = 0;
+    f.paging->olderPage = [&](std::optional<ThreadMessageCursor>) {
+        ++olderReads;
+        ThreadMessagePage page;
+        const int count = olderReads == 1 ? 100 : 50;
+        for (int i = 0; i < count; ++i)
+            page.messages << record("t1", "o" + QString::number(olderReads) + "-" + QString::number(i), i % 60);
+        page.nextCursor = ThreadMessageCursor{QDateTime::currentDateTimeUtc(), "older"};
+        page.hasMore = olderReads == 1;
+        return page;
+    };
+    const auto isLoaded = [&] {
+        const auto entry = f.chat->contextTokenLoadStates().value("t1");
+        return std::holds_alternative<ThreadContextTokenSummary>(entry.value);
+    };
+    f.chat->loadContextTokenUsage("t1", false);
+    ASSERT_TRUE(eventually(isLoaded));
+    EXPECT_EQ(f.paging->loads, 1);
+    EXPECT_EQ(olderReads, 2);
+    f.chat->loadContextTokenUsage("t1", false);
+    settle();
+    EXPECT_EQ(f.paging->loads, 1) << "a loaded figure is reused without force";
+    f.chat->loadContextTokenUsage("", true);
+    EXPECT_FALSE(f.chat->contextTokenLoadStates().contains(""));
+}
+
+// Without a thread module nothing can compute the figure: the entry must not stay "loading".
+TEST(ChatReceiveContextTokensTest, WithoutAThreadModuleTheEntryFailsInsteadOfSpinning)
+{
+    ChatFixture fixture;
+    auto chat = fixture.makeChat();
+    chat->loadContextTokenUsage("t1", false);
+    EXPECT_TRUE(std::holds_alternative<ThreadContextTokenLoadState::Failed>(chat->contextTokenLoadStates().value("t1").value));
 }

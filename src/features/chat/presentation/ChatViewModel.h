@@ -322,6 +322,11 @@ public:
     std::optional<QString> polledThreadID() const;
     QCoro::Task<Thread> refreshPolledThread(QString threadID);
 
+    // Context size of a thread by sender; without force a loaded or loading entry is kept.
+    void loadContextTokenUsage(const QString& threadID, bool force);
+    static QCoro::Task<QList<Message>> loadAllThreadMessages(QString threadID, ChatThreadModuleDependencies dependencies,
+                                                             bool refresh, platform::CancellationToken cancel = {});
+
 private:
     // Applies `change` to the cached copy (stored back) and then to the open thread (published
     // once), the order every stream handler keeps.
@@ -339,6 +344,9 @@ private:
                                          QString threadID, std::function<void()> completion);
     static QCoro::Task<> pollRunningThread(QPointer<ChatViewModel> self, std::shared_ptr<ChatPollingRun> run,
                                            bool firstPoll);
+    void setContextTokenLoadState(const QString& threadID, ThreadContextTokenLoadState state);
+    static QCoro::Task<> performContextTokenLoad(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
+                                                 QString threadID, bool refresh, ChatTaskHandle handle);
 
     std::shared_ptr<ChatStreamPresentationHost> m_streamHost;
     std::shared_ptr<StreamScheduler> m_ownedStreamScheduler;

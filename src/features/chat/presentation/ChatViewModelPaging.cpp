@@ -270,8 +270,12 @@ QCoro::Task<> ChatViewModel::performDeletion(QPointer<ChatViewModel> self, ChatT
         self->setErrorMessage(tr("Unable to delete the chat. Please try again."));
         co_return;
     }
-    if (!self->m_thread || self->m_thread->threadID != threadID)
+    if (!self->m_thread || self->m_thread->threadID != threadID) {
+        // The indicator was raised for this deletion; only a load now running may keep it on.
+        if (!ChatThreadModuleRuntimeStateStore::runtimeState(self.data())->conversationRequestID)
+            self->setIsLoading(false);
         co_return;
+    }
     self->setIsLoading(false);
     self->setThread(std::nullopt);
     if (completion)
