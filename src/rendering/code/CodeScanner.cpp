@@ -35,7 +35,7 @@ public:
             const Slot& slot = m_slots[k];
             if (!slot.text)
                 return nullptr;
-            if (slot.size == word.size() && equalUnits(slot.text, word.utf16(), word.size()))
+            if (qsizetype(slot.size) == word.size() && equalUnits(slot.text, word.utf16(), word.size()))
                 return &slot.value;
         }
     }
@@ -43,25 +43,26 @@ public:
     // The value stored for `word`, inserted as `value` when absent.
     Value& insert(QStringView word, Value value)
     {
-        if ((m_count + 1) * 4 > m_slots.size()) // sparse: a miss meets an empty slot soon
+        if ((m_count + 1) * 2 > m_slots.size())
             grow();
         const size_t mask = m_slots.size() - 1;
         for (size_t k = hashOf(word) & mask;; k = (k + 1) & mask) {
             Slot& slot = m_slots[k];
             if (!slot.text) {
-                slot = {word.utf16(), word.size(), value};
+                slot = {word.utf16(), std::uint32_t(word.size()), value};
                 ++m_count;
                 return slot.value;
             }
-            if (slot.size == word.size() && equalUnits(slot.text, word.utf16(), word.size()))
+            if (qsizetype(slot.size) == word.size() && equalUnits(slot.text, word.utf16(), word.size()))
                 return slot.value;
         }
     }
 
 private:
+    // Small, so that a language's table stays in the first-level cache.
     struct Slot {
         const char16_t* text = nullptr;
-        qsizetype size = 0;
+        std::uint32_t size = 0; // listed words are short
         Value value{};
     };
 
