@@ -327,6 +327,18 @@ public:
     static QCoro::Task<QList<Message>> loadAllThreadMessages(QString threadID, ChatThreadModuleDependencies dependencies,
                                                              bool refresh, platform::CancellationToken cancel = {});
 
+    // Favourites: pages of the user's favourite messages, all threads or one.
+    void loadFavoriteMessages(std::optional<QString> threadID, bool reset, int limit);
+    // "<thread>|<message>" (trimmed), the message's ID alone without a thread, its `id` without an ID.
+    static QString favoriteMessageKey(const Message& message);
+    // The base's content with the update's identity and favourite and read state.
+    static Message mergeFavoriteMessage(const Message& update, const Message& base);
+    static QList<Message> mergeFavoriteMessagePages(const QList<Message>& current, const QList<Message>& page);
+    std::optional<Message> findLocalMessage(const QString& threadID, const QString& messageID) const;
+    Message resolveFavoriteMessage(const Message& message) const;
+    void applyFavoriteMessageStates(const QList<Message>& reported);
+    void replaceFavoriteMessage(const Message& message);
+
 private:
     // Applies `change` to the cached copy (stored back) and then to the open thread (published
     // once), the order every stream handler keeps.
@@ -347,6 +359,9 @@ private:
     void setContextTokenLoadState(const QString& threadID, ThreadContextTokenLoadState state);
     static QCoro::Task<> performContextTokenLoad(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
                                                  QString threadID, bool refresh, ChatTaskHandle handle);
+    static QCoro::Task<> performFavoritePageLoad(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
+                                                 QUuid requestID, std::optional<QString> filter, int limit,
+                                                 std::optional<QString> cursor, bool resets, ChatTaskHandle handle);
 
     std::shared_ptr<ChatStreamPresentationHost> m_streamHost;
     std::shared_ptr<StreamScheduler> m_ownedStreamScheduler;
