@@ -3,10 +3,14 @@
 // chunk. The cost per chunk is measured over the first and the last 500 chunks: accumulation must
 // not grow with the reply, so the two should be close. "snapshots" counts publications, which
 // follow the throttle (0.12/0.2/0.35 s), not the chunk count. The floor is a plain QString append
-// of the same chunks.
+// of the same chunks. A second variant hands the chunks to the chat view model as stream events,
+// through its event dispatch.
 
+#include "features/chat/presentation/ChatViewModel.h"
 #include "features/chat/stream/ChatStreamPresenter.h"
 #include "features/chat/stream/ManualStreamScheduler.h"
+
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -103,6 +107,66 @@ void BM_StreamPresentationWholeReply(benchmark::State& state)
     state.counters["chunks"] = chunkCount;
 }
 BENCHMARK(BM_StreamPresentationWholeReply)->Unit(benchmark::kMillisecond);
+
+// The same reply as the socket would deliver it: every chunk is a stream event handed to the chat
+// view model's listener, which dispatches it by thread into the accumulator and the throttle. No
+// socket and no streaming service: the events are made here.
+struct ChatStream {
+    ManualStreamScheduler clock;
+    std::unique_ptr<ChatViewModel> chat;
+    int snapshots = 0;
+    std::vector<MessageStreamingEvent> events;
+
+    ChatStream()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "ChatStreamBench";
+            static char* argv[] = {name, nullptr};
+            static QCoreApplication app(argc, argv);
+        }
+        chat = std::make_unique<ChatViewModel>(nullptr, nullptr, nullptr, nullptr, AudioRecorderFactory{});
+        chat->setStreamScheduler(&clock);
+        Thread open;
+        open.threadID = thread;
+        chat->setThread(open);
+        chat->handleStreamEvent(MessageStreamingEvent::StartStream{thread, QStringLiteral("bench-reply")});
+        QObject::connect(chat->streamPresenter().presentationModel(thread).get(),
+                         &ChatStreamPresentationModel::snapshotChanged, chat.get(), [this] { ++snapshots; });
+        events.reserve(chunkCount);
+        for (int i = 0; i < chunkCount; ++i)
+            events.emplace_back(MessageStreamingEvent::StreamContent{thread, QStringLiteral("content"), {}, chunks()[i]});
+    }
+    void feed(int from, int to)
+    {
+        for (int i = from; i < to; ++i) {
+            chat->handleStreamEvent(events[size_t(i)]);
+            clock.advance(2ms);
+        }
+    }
+};
+
+// range(0): the index of the first timed chunk, as above.
+void BM_StreamThroughChatDispatch(benchmark::State& state)
+{
+    const int from = int(state.range(0));
+    int snapshots = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto stream = std::make_unique<ChatStream>();
+        stream->feed(0, from);
+        const int before = stream->snapshots;
+        state.ResumeTiming();
+        stream->feed(from, from + phaseChunks);
+        state.PauseTiming();
+        snapshots = stream->snapshots - before;
+        stream.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * phaseChunks);
+    state.counters["snapshots"] = snapshots;
+}
+BENCHMARK(BM_StreamThroughChatDispatch)->Arg(0)->Arg(chunkCount - phaseChunks)->Unit(benchmark::kMicrosecond);
 
 // Floor: appending the same chunks to one QString.
 void BM_FloorQStringAppend(benchmark::State& state)
