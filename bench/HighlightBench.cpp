@@ -14,6 +14,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 
@@ -161,6 +162,42 @@ void BM_HighlightCpp20K(benchmark::State& state)
 }
 BENCHMARK(BM_HighlightCpp20K)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The floor and the highlighter one after the other in every iteration, so that both see the
+// same machine (other processes, clock changes): the counter is the ratio of their sums, the
+// steadiest comparison on a busy machine.
+void BM_HighlightAgainstFloorInterleaved(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    cmark_gfm_core_extensions_ensure_registered();
+    const QByteArray text = markdownReply();
+    const QString code = cppSource();
+    auto highlighter = RuleBasedHighlighter::create(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    highlighter->setTheme(QStringLiteral("atom-one-dark"));
+    Clock::duration floor{}, highlight{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART);
+        for (const char* name : {"table", "strikethrough", "tasklist"})
+            if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+                cmark_parser_attach_syntax_extension(parser, extension);
+        cmark_parser_feed(parser, text.constData(), size_t(text.size()));
+        cmark_node* document = cmark_parser_finish(parser);
+        benchmark::DoNotOptimize(document);
+        cmark_node_free(document);
+        cmark_parser_free(parser);
+        const auto t1 = Clock::now();
+        {
+            const auto result = highlighter->highlight(code, QStringLiteral("cpp"));
+            benchmark::DoNotOptimize(result->formats.constData());
+        }
+        const auto t2 = Clock::now();
+        floor += t1 - t0;
+        highlight += t2 - t1;
+    }
+    state.counters["highlight_per_floor"] = double(highlight.count()) / double(std::max<Clock::rep>(floor.count(), 1));
+}
+BENCHMARK(BM_HighlightAgainstFloorInterleaved)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // A block drawn again: the round trip through the service's executor to a cache hit.
 void BM_ServiceCacheHit(benchmark::State& state)
 {
@@ -179,8 +216,11 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
                 m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                if (auto it = run.counters.find("highlight_per_floor"); it != run.counters.end())
+                    m_interleaved = it->second;
+            }
         }
     }
     void Finalize() override
@@ -189,6 +229,10 @@ public:
         const auto floor = m_times.find("BM_FloorCmarkParse30K");
         const auto plainFloor = m_times.find("BM_FloorCmarkParseDocument30K");
         const auto highlight = m_times.find("BM_HighlightCpp20K");
+        if (m_interleaved > 0)
+            std::printf("highlight 20 KB C++ / cmark-gfm parse of a 30,000-character reply, interleaved (medians): %.3fx "
+                        "(target: under 0.1x)\n",
+                        m_interleaved);
         if (floor == m_times.end() || highlight == m_times.end() || floor->second <= 0)
             return;
         std::printf("highlight 20 KB C++ / cmark-gfm parse of a 30,000-character reply (medians): %.2fx\n",
@@ -200,6 +244,7 @@ public:
 
 private:
     std::map<std::string, double> m_times;
+    double m_interleaved = -1;
 };
 
 } // namespace

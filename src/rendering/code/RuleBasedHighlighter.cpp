@@ -3,6 +3,8 @@
 #include "rendering/code/CodeLanguage.h"
 #include "rendering/code/HighlightTheme.h"
 
+#include <QScopeGuard>
+
 namespace velmor {
 
 std::unique_ptr<RuleBasedHighlighter> RuleBasedHighlighter::create(const QFont& codeFont)
@@ -78,7 +80,17 @@ std::optional<HighlightedText> RuleBasedHighlighter::highlight(const QString& co
             lang = CodeLanguage::find(u"plaintext");
     }
     const Formats& formats = formatsFor(*lang);
-    const std::vector<HighlightToken> tokens = lang->tokenize(code);
+    // The token list is kept from call to call: allocating and freeing it every time costs
+    // the allocator a trip to the system for a block of any size. A huge block's list is
+    // let go afterwards.
+    std::vector<HighlightToken>& tokens = m_tokens;
+    tokens.clear();
+    TokenSink sink(tokens);
+    lang->scan(code, sink);
+    const auto releaseHuge = qScopeGuard([&tokens] {
+        if (tokens.capacity() > kKeptTokens)
+            std::vector<HighlightToken>().swap(tokens);
+    });
 
     HighlightedText result{code, {}};
     result.formats.reserve(qsizetype(tokens.size() * 2 + 1));

@@ -2,12 +2,14 @@
 
 #include "rendering/code/CodeSyntaxHighlighter.h"
 #include "rendering/code/HighlightScope.h"
+#include "rendering/code/TokenSink.h"
 
 #include <QTextCharFormat>
 
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace velmor {
 
@@ -38,9 +40,13 @@ private:
     using Formats = std::array<QTextCharFormat, kHighlightScopeCount>;
     const Formats& formatsFor(const CodeLanguage& language);
 
+    // Tokens of the last block; at most this many are kept between calls.
+    static constexpr size_t kKeptTokens = 1 << 16;
+
     const HighlightTheme* m_theme;
     QFont m_font;
     std::unordered_map<const CodeLanguage*, Formats> m_formats;
+    std::vector<HighlightToken> m_tokens;
 };
 
 } // namespace velmor
