@@ -50,6 +50,39 @@ public:
             throw AuthError::unknown();
         co_return pages.takeFirst();
     }
+
+    QStringList marks;
+    Hold markHold;
+    bool failMarks = false;
+    QCoro::Task<ConversationThreadMessageUserState> favoriteMessage(QString user, QString threadID, QString messageID,
+                                                                    platform::CancellationToken) override
+    {
+        QCoro::Task<ConversationThreadMessageUserState> work = mark(user, threadID, messageID, true);
+        ConversationThreadMessageUserState state = co_await work;
+        co_return state;
+    }
+    QCoro::Task<ConversationThreadMessageUserState> unfavoriteMessage(QString user, QString threadID, QString messageID,
+                                                                      platform::CancellationToken) override
+    {
+        QCoro::Task<ConversationThreadMessageUserState> work = mark(user, threadID, messageID, false);
+        ConversationThreadMessageUserState state = co_await work;
+        co_return state;
+    }
+    QCoro::Task<ConversationThreadMessageUserState> mark(QString user, QString threadID, QString messageID, bool on)
+    {
+        marks << (on ? "+" : "-") + threadID + "|" + messageID;
+        co_await markHold.pass();
+        if (failMarks)
+            throw AuthError::unknown();
+        ConversationThreadMessageUserState state;
+        state.userID = user;
+        state.threadID = ConversationThreadID(threadID);
+        state.messageID = messageID;
+        state.isFavorite = on;
+        if (on)
+            state.favoriteAt = QDateTime(QDate(2024, 5, 3), QTime(8, 0), Qt::UTC);
+        co_return state;
+    }
 };
 
 struct FavoritesFixture : ChatFixture {
@@ -157,4 +190,49 @@ TEST(ChatReceiveFavoritesTest, ACancelledPageLoadLowersItsFlag)
     f.chat->loadFavoriteMessages(std::nullopt, false, 20);
     ASSERT_TRUE(eventually([&] { return !f.chat->isLoadingFavorites(); }));
     EXPECT_EQ(f.listedIDs(), QStringList{"b"}) << "the next request loads again";
+}
+
+TEST(ChatReceiveFavoriteFlagTest, TheNewestRequestWinsAndTheOpenThreadsCopyJoinsTheList)
+{
+    FavoritesFixture f;
+    Thread open;
+    open.threadID = "t1";
+    Message message;
+    message.id = "m1";
+    message.messageID = "m1";
+    open.messages = QList<Message>{message};
+    f.chat->setThread(open);
+
+    f.favorites->markHold.isOpen = false;
+    int first = 0;
+    int second = 0;
+    f.chat->toggleMessageFavorite(message, true, [&] { ++first; });
+    f.chat->toggleMessageFavorite(message, true, [&] { ++second; });
+    EXPECT_TRUE(f.chat->favoriteMessageBusyKeys().contains("t1|m1")) << "no thread ID: the open thread's";
+    f.favorites->markHold.open();
+    ASSERT_TRUE(eventually([&] { return second == 1; }));
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(f.chat->favoriteMessageBusyKeys().isEmpty());
+    EXPECT_TRUE(f.chat->thread()->messages->first().isFavorite);
+    ASSERT_EQ(f.chat->favoriteMessages().size(), 1);
+    EXPECT_EQ(f.chat->favoriteMessages().first().id, "m1");
+
+    // A failed removal leaves the flag and tells which direction failed.
+    f.favorites->failMarks = true;
+    f.chat->setMessageFavorite(f.chat->thread()->messages->first(), false);
+    ASSERT_TRUE(eventually([&] { return f.chat->favoriteMessagesError().has_value(); }));
+    EXPECT_EQ(f.chat->favoriteMessagesError(), "Unable to remove this favorite. Please try again.");
+    EXPECT_TRUE(f.chat->thread()->messages->first().isFavorite);
+
+    f.favorites->failMarks = false;
+    f.chat->setMessageFavorite(f.chat->thread()->messages->first(), false);
+    ASSERT_TRUE(eventually([&] { return f.chat->favoriteMessages().isEmpty(); }));
+    EXPECT_FALSE(f.chat->thread()->messages->first().isFavorite);
+
+    // A thread ID of blanks is the message's own and is not replaced by the open thread's.
+    message.threadID = "  ";
+    int refused = 0;
+    f.chat->toggleMessageFavorite(message, true, [&] { ++refused; });
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(f.chat->favoriteMessagesError(), "Missing threadID.");
 }

@@ -338,6 +338,12 @@ public:
     Message resolveFavoriteMessage(const Message& message) const;
     void applyFavoriteMessageStates(const QList<Message>& reported);
     void replaceFavoriteMessage(const Message& message);
+    // Marks or unmarks one message; the completion runs once, unless a newer request for the same
+    // message takes over.
+    void setMessageFavorite(const Message& message, bool favorite);
+    void toggleMessageFavorite(const Message& message, bool favorite, std::function<void()> completion);
+    void applyMessageUserState(const ConversationThreadMessageUserState& state);
+    void insertFavoriteMessage(const QString& threadID, const QString& messageID);
 
 private:
     // Applies `change` to the cached copy (stored back) and then to the open thread (published
@@ -359,6 +365,10 @@ private:
     void setContextTokenLoadState(const QString& threadID, ThreadContextTokenLoadState state);
     static QCoro::Task<> performContextTokenLoad(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
                                                  QString threadID, bool refresh, ChatTaskHandle handle);
+    static QCoro::Task<> performFavoriteMutation(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
+                                                 QString key, QUuid requestID, bool favorite, QString threadID,
+                                                 QString messageID, std::function<void()> completion,
+                                                 ChatTaskHandle handle);
     static QCoro::Task<> performFavoritePageLoad(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
                                                  QUuid requestID, std::optional<QString> filter, int limit,
                                                  std::optional<QString> cursor, bool resets, ChatTaskHandle handle);
