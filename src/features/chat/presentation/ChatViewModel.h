@@ -50,6 +50,7 @@ class ChatStreamPresentationHost;
 struct ChatPollingRun;
 class ChatStreamPresenter;
 class ImageRepositoryProtocol;
+struct ConversationThreadMessageUserState;
 class StreamScheduler;
 class MessageStreamCoordinator;
 class ModelModuleCoordinator;
