@@ -59,12 +59,14 @@ public:
     QCoro::Task<ThreadConversationSnapshot> uploadImages(QString, UploadConversationThreadMessageInput input, int,
                                                          platform::CancellationToken) override
     {
-        co_return co_await upload(std::move(input));
+        QCoro::Task<ThreadConversationSnapshot> work = upload(std::move(input));
+        co_return co_await work;
     }
     QCoro::Task<ThreadConversationSnapshot> uploadFiles(QString, UploadConversationThreadMessageInput input, int,
                                                         platform::CancellationToken) override
     {
-        co_return co_await upload(std::move(input));
+        QCoro::Task<ThreadConversationSnapshot> work = upload(std::move(input));
+        co_return co_await work;
     }
     QCoro::Task<void> markMessageSynchronized(QString, QString, QString, platform::CancellationToken) override { co_return; }
 
