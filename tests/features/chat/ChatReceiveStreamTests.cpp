@@ -498,3 +498,29 @@ TEST(ChatReceiveFailureTest, DisconnectAndErrorsFinishTheWaitingSubmission)
     f.send(E::Error{"late"});
     EXPECT_FALSE(f.chat->errorMessage());
 }
+
+// Without anything on this system to run them, queued instructions are reported as not run and
+// leave the queue; none counts as executed.
+TEST(ChatReceiveAutomationTest, EndOfTaskReportsInstructionsThatCannotRun)
+{
+    ReceiveFixture f;
+    f.open("auto-1");
+    MessageResponse response;
+    response.messageID = "m1";
+    response.threadID = "auto-1";
+    ContentPartResponse part;
+    part.type = "computer_use";
+    ComputerUseInstruction instruction;
+    instruction.action = "open_file";
+    instruction.idempotencyKey = "key-1";
+    part.computerUse = instruction;
+    response.content = {part};
+    f.send(E::NewAssistantMessage{response});
+    f.send(E::EndTask{object({{"thread_id", "auto-1"}, {"event", object({{"type", "task_completed"}})}})});
+    ASSERT_TRUE(eventually([&] { return f.chat->errorMessage().has_value(); }));
+    const ChatAutomationCenter::State state = ChatAutomationCenter::shared().state("auto-1");
+    EXPECT_TRUE(state.pendingComputerUseQueue.isEmpty());
+    EXPECT_FALSE(state.currentComputerUseExecution);
+    EXPECT_TRUE(state.executedComputerUseKeys.isEmpty());
+    ChatAutomationCenter::shared().resetAutomationState("auto-1");
+}

@@ -57,7 +57,22 @@ void ChatViewModel::queueComputerUseInstructions(const QString& threadID, const 
 
 void ChatViewModel::continueWorkspaceAutomation(const QString& threadID)
 {
-    Q_UNUSED(threadID)
+    ChatAutomationCenter& center = ChatAutomationCenter::shared();
+    // Computer use first. Nothing on this system can carry the instructions out yet: the batch
+    // leaves the queue with none of its keys marked as run, and the user is told so.
+    if (const std::optional<ChatAutomationCenter::PendingComputerUseAutomation> batch =
+            center.dequeueNextComputerUseExecution(threadID)) {
+        center.completeComputerUseExecution(threadID, batch->assistantSignature, {});
+        //: The assistant asked for actions on this computer; none of them ran.
+        setErrorMessage(tr("Computer use is not available on this system; %n instruction(s) were not run.", nullptr,
+                           int(batch->instructions.size())));
+        return;
+    }
+    // Searches need a workspace folder, which no thread has on this system yet: the directives are
+    // taken as handled, as for a thread without a project, and nothing is sent.
+    if (const std::optional<ChatAutomationCenter::PendingDirectives> directives =
+            center.beginPendingDirectivesExecution(threadID))
+        center.finishPendingDirectivesExecution(threadID, directives->signature, true);
 }
 
 void ChatViewModel::resetWorkspaceAutomation(const QString& threadID)
