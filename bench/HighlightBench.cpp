@@ -10,6 +10,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#include "support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
@@ -210,41 +212,22 @@ void BM_ServiceCacheHit(benchmark::State& state)
 BENCHMARK(BM_ServiceCacheHit)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints the highlighter's cost relative to the Markdown parse floor after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public velmor::bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-                if (auto it = run.counters.find("highlight_per_floor"); it != run.counters.end())
-                    m_interleaved = it->second;
-            }
-        }
-    }
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
-        const auto floor = m_times.find("BM_FloorCmarkParse30K");
-        const auto plainFloor = m_times.find("BM_FloorCmarkParseDocument30K");
-        const auto highlight = m_times.find("BM_HighlightCpp20K");
-        if (m_interleaved > 0)
+        MedianReporter::Finalize();
+        if (const double interleaved = counter("BM_HighlightAgainstFloorInterleaved", "highlight_per_floor"); interleaved > 0)
             std::printf("highlight 20 KB C++ / cmark-gfm parse of a 30,000-character reply, interleaved (medians): %.3fx "
-                        "(target: under 0.1x)\n",
-                        m_interleaved);
-        if (floor == m_times.end() || highlight == m_times.end() || floor->second <= 0)
+                        "(target: under 0.2x, a tenth of the split's 2x budget)\n",
+                        interleaved);
+        const double highlight = ratio("BM_HighlightCpp20K", "BM_FloorCmarkParse30K");
+        if (highlight < 0)
             return;
-        std::printf("highlight 20 KB C++ / cmark-gfm parse of a 30,000-character reply (medians): %.2fx\n",
-                    highlight->second / floor->second);
-        if (plainFloor != m_times.end() && plainFloor->second > 0)
-            std::printf("highlight 20 KB C++ / cmark_parse_document of the same reply (medians): %.2fx\n",
-                        highlight->second / plainFloor->second);
+        std::printf("highlight 20 KB C++ / cmark-gfm parse of a 30,000-character reply (medians): %.2fx\n", highlight);
+        if (const double plain = ratio("BM_HighlightCpp20K", "BM_FloorCmarkParseDocument30K"); plain > 0)
+            std::printf("highlight 20 KB C++ / cmark_parse_document of the same reply (medians): %.2fx\n", plain);
     }
-
-private:
-    std::map<std::string, double> m_times;
-    double m_interleaved = -1;
 };
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QHash>
 
+#include "support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
@@ -171,45 +173,18 @@ void BM_GrowingReplyIncremental(benchmark::State& state)
 }
 BENCHMARK(BM_GrowingReplyIncremental)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public velmor::bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_repetitions the median of the repetitions stands for the benchmark;
-        // a single run stands for itself.
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median)
-                continue;
-            if (run.run_type == Run::RT_Iteration && m_medians.count(run.run_name.function_name))
-                continue;
-            if (median)
-                m_medians.insert(run.run_name.function_name);
-            m_times[run.run_name.function_name] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
-            if (auto it = run.counters.find("split_per_floor"); it != run.counters.end())
-                m_interleaved = it->second;
-        }
-    }
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
-        auto ratio = [&](const char* a, const char* b) {
-            auto x = m_times.find(a), y = m_times.find(b);
-            return (x != m_times.end() && y != m_times.end() && y->second > 0) ? x->second / y->second : -1.0;
-        };
+        MedianReporter::Finalize();
         std::printf("reply: %lld characters\n", (long long)reply().size());
-        if (m_interleaved > 0)
-            std::printf("split / cmark-gfm parse floor, interleaved: %.2fx (target: at most 2x)\n", m_interleaved);
+        if (const double interleaved = counter("BM_SplitAgainstFloorInterleaved", "split_per_floor"); interleaved > 0)
+            std::printf("split / cmark-gfm parse floor, interleaved: %.2fx (target: at most 2x)\n", interleaved);
         std::printf("split / cmark-gfm parse floor: %.2fx (target: at most 2x)\n", ratio("BM_Split", "BM_CmarkParseFloor"));
         std::printf("growing reply, %d publications: whole splits cost %.1fx one split, incremental %.1fx one split\n", kSteps,
                     ratio("BM_GrowingReplyWholeSplits", "BM_Split"), ratio("BM_GrowingReplyIncremental", "BM_Split"));
     }
-
-private:
-    std::map<std::string, double> m_times; // microseconds
-    std::set<std::string> m_medians;        // benchmarks whose median has been seen
-    double m_interleaved = -1;
 };
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -130,29 +132,14 @@ void BM_ReceivePathToListener(benchmark::State& state)
 BENCHMARK(BM_ReceivePathToListener)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints the receive path's cost relative to the floor after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public velmor::bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // The median of the repetitions: the machine's load varies between runs.
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
-        const auto floor = m_times.find("BM_FloorJsonParse");
-        const auto path = m_times.find("BM_ReceivePathToListener");
-        if (floor != m_times.end() && path != m_times.end() && floor->second > 0)
-            std::printf("receive path / JSON parse floor (medians): %.2fx (target: at most 2x)\n",
-                        path->second / floor->second);
+        MedianReporter::Finalize();
+        if (const double r = ratio("BM_ReceivePathToListener", "BM_FloorJsonParse"); r > 0)
+            std::printf("receive path / JSON parse floor (medians): %.2fx (target: at most 2x)\n", r);
     }
-
-private:
-    std::map<std::string, double> m_times;
 };
 
 } // namespace

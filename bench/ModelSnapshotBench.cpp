@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
+#include "support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -164,31 +166,16 @@ void BM_BareInsertFloor(benchmark::State& state)
 BENCHMARK(BM_BareInsertFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints each apply's cost relative to the floor after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public velmor::bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
-        const auto floor = m_times.find("BM_BareInsertFloor");
-        if (floor == m_times.end() || floor->second <= 0)
-            return;
+        MedianReporter::Finalize();
         for (const char* name : {"BM_ApplySnapshotToEmptyStore", "BM_ApplySnapshotAgain"}) {
-            const auto apply = m_times.find(name);
-            if (apply != m_times.end())
-                std::printf("%s / bare insert floor (medians): %.2fx\n", name, apply->second / floor->second);
+            if (const double r = ratio(name, "BM_BareInsertFloor"); r > 0)
+                std::printf("%s / bare insert floor (medians): %.2fx\n", name, r);
         }
     }
-
-private:
-    std::map<std::string, double> m_times;
 };
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -106,33 +108,17 @@ BENCHMARK(BM_ClientFirstStartToSignIn)->UseManualTime()->Unit(benchmark::kMillis
 #endif
 
 // Prints the client's start-up relative to the bare window's after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public velmor::bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // The median of the repetitions: the machine's load varies between runs.
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
-        const auto floor = m_times.find("BM_FloorBareWindowStartup");
-        if (floor == m_times.end() || floor->second <= 0)
-            return;
+        MedianReporter::Finalize();
+        const double floor = milliseconds("BM_FloorBareWindowStartup");
         for (const char* name : {"BM_ClientStartupToSignIn", "BM_ClientFirstStartToSignIn"}) {
-            const auto client = m_times.find(name);
-            if (client != m_times.end())
-                std::printf("%s / bare window (medians): %.0f ms / %.0f ms = %.2fx\n", name, client->second,
-                            floor->second, client->second / floor->second);
+            if (const double r = ratio(name, "BM_FloorBareWindowStartup"); r > 0)
+                std::printf("%s / bare window (medians): %.0f ms / %.0f ms = %.2fx\n", name, milliseconds(name), floor, r);
         }
     }
-
-private:
-    std::map<std::string, double> m_times;
 };
 
 } // namespace

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include "support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -309,21 +311,12 @@ BENCHMARK(BM_ReplaceConversationStore)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-// Prints each path's cost relative to its floor after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints each store path's cost relative to its floor after the usual table.
+class RatioReporter : public velmor::bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // The median of the repetitions: the machine's load varies between runs.
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                m_times[run.run_name.function_name + run.run_name.args] = run.GetAdjustedRealTime();
-        }
-    }
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
+        MedianReporter::Finalize();
         const std::pair<const char*, const char*> pairs[] = {
             {"BM_CatalogueStore", "BM_CatalogueFloor"},
             {"BM_OpenConversationStore", "BM_OpenConversationFloor"},
@@ -332,15 +325,10 @@ public:
             {"BM_ReplaceConversationStore1", "BM_ReplaceConversationFloor"},
         };
         for (const auto& [path, floor] : pairs) {
-            const auto p = m_times.find(path);
-            const auto f = m_times.find(floor);
-            if (p != m_times.end() && f != m_times.end() && f->second > 0)
-                std::printf("%s / %s (medians): %.2fx\n", path, floor, p->second / f->second);
+            if (const double r = ratio(path, floor); r > 0)
+                std::printf("%s / %s (medians): %.2fx\n", path, floor, r);
         }
     }
-
-private:
-    std::map<std::string, double> m_times;
 };
 
 } // namespace
