@@ -75,6 +75,12 @@ AppCompositionRoot::AppCompositionRoot(Options options, QObject* parent) : QObje
     auto* mainView = new MainView(*m_appViewModel, *m_userAccountModule, *m_threadModule, *m_sysConfig);
     m_mainWindow = std::make_unique<MainWindow>(*m_appViewModel, mainView);
     m_mainWindow->setCheckForUpdatesHandler([this] { checkForUpdates(); });
+    // Without a tray the status item cannot be clicked: the menu offers its one action instead.
+    if (!AppDelegate::statusItemAvailable()) {
+        m_mainWindow->setQuickChatHandler([this] { m_appDelegate->togglePanel(); });
+        connect(m_appDelegate.get(), &AppDelegate::statusItemWantedChanged, m_mainWindow.get(),
+                &MainWindow::setQuickChatEnabled);
+    }
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

@@ -27,6 +27,14 @@ MainWindow::MainWindow(AppViewModel& appViewModel, MainView* content, QWidget* p
         if (m_checkForUpdatesHandler)
             m_checkForUpdatesHandler();
     });
+    m_quickChat = appMenu->addAction(tr("Quick Chat"));
+    m_quickChat->setObjectName(QStringLiteral("quickChatAction"));
+    m_quickChat->setVisible(false);
+    m_quickChat->setEnabled(false);
+    connect(m_quickChat, &QAction::triggered, this, [this] {
+        if (m_quickChatHandler)
+            m_quickChatHandler();
+    });
     appMenu->addSeparator();
     QAction* quit = appMenu->addAction(tr("Quit"));
     quit->setShortcut(QKeySequence::Quit);
@@ -52,6 +60,17 @@ MainWindow::~MainWindow() = default;
 void MainWindow::setCheckForUpdatesHandler(std::function<void()> handler)
 {
     m_checkForUpdatesHandler = std::move(handler);
+}
+
+void MainWindow::setQuickChatHandler(std::function<void()> handler)
+{
+    m_quickChatHandler = std::move(handler);
+    m_quickChat->setVisible(bool(m_quickChatHandler));
+}
+
+void MainWindow::setQuickChatEnabled(bool enabled)
+{
+    m_quickChat->setEnabled(enabled);
 }
 
 void MainWindow::setQuickJournalHandler(std::function<void()> handler)

@@ -122,10 +122,15 @@ bool AppDelegate::isStatusItemWanted() const
 
 void AppDelegate::updateStatusItemVisibility()
 {
-    if (isStatusItemWanted())
+    const bool wanted = isStatusItemWanted();
+    if (wanted)
         installStatusItem();
     else
         removeStatusItem();
+    if (wanted != m_statusItemWanted) {
+        m_statusItemWanted = wanted;
+        emit statusItemWantedChanged(wanted);
+    }
 }
 
 bool AppDelegate::statusItemAvailable()

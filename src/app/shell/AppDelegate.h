@@ -77,6 +77,11 @@ public:
     // Whether the desktop shows tray icons at all; without one the menu offers `togglePanel`.
     static bool statusItemAvailable();
 
+signals:
+    // Whether the status item is wanted changed (emitted whether or not a tray shows it): a
+    // desktop without a tray offers the same action from the menu while it is wanted.
+    void statusItemWantedChanged(bool wanted);
+
 public slots:
     void updateStatusItemVisibility();
 
@@ -141,6 +146,7 @@ private:
     bool m_canAutoClose = true;
     bool m_mouseMonitorInstalled = false;
     bool m_launched = false;
+    bool m_statusItemWanted = false;
 };
 
 } // namespace velmor
