@@ -97,7 +97,12 @@ std::optional<HighlightedText> RuleBasedHighlighter::highlight(const QString& co
     // Built in place by copying the shared format: each run costs one reference on it. (A
     // default-constructed range assigned afterwards pays for a format of its own first.)
     auto addRun = [&result](qsizetype start, qsizetype length, const QTextCharFormat& format) {
+#if defined(__clang__) && __clang_major__ < 16
+        // Older clang cannot emplace an aggregate; the copy it costs instead only matters there.
+        result.formats.append(QTextLayout::FormatRange{int(start), int(length), format});
+#else
         result.formats.emplaceBack(int(start), int(length), format);
+#endif
     };
     const QTextCharFormat& plain = formats[0];
     qsizetype position = 0;

@@ -11,6 +11,14 @@
 using namespace velmor;
 using velmor::testing::ScopeAt;
 
+// Linear scanners finish these inputs well inside the budget; a quadratic one takes minutes.
+// Sanitizer builds run several times slower, so they get more room.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kLinearBudgetMs = 7500;
+#else
+constexpr qint64 kLinearBudgetMs = 1500;
+#endif
+
 TEST(HighlightRobustness, UnclosedSingleLineStringsEndAtTheLine)
 {
     struct Case {
@@ -87,7 +95,7 @@ TEST(HighlightRobustness, HostileInputStaysLinear)
             QElapsedTimer timer;
             timer.start();
             const std::vector<HighlightToken> tokens = lang->tokenize(text);
-            EXPECT_LT(timer.elapsed(), 1500) << language << " over '" << pattern << "'";
+            EXPECT_LT(timer.elapsed(), kLinearBudgetMs) << language << " over '" << pattern << "'";
             velmor::testing::expectWellFormed(tokens, text.size());
         }
     }
