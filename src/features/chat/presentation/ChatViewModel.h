@@ -314,7 +314,11 @@ public:
     static std::optional<ThreadMessageCursor> makeMessageCursor(const Message& message);
     // The next older page from the local cache; the completion runs once whatever the outcome.
     void loadOlderMessages(std::function<void()> completion = {});
+    // A new chat restores the last model choice, or takes the default when none is stored.
     void startNewChat();
+    // Hands the model of the thread's last message to the model choice.
+    void syncModelWithLastMessage(const Thread& thread);
+    bool isFavoriteBusy(const Message& message) const;
     // The completion runs only after the still open thread was deleted.
     void deleteChat(std::function<void()> completion);
 
@@ -345,6 +349,11 @@ public:
     void toggleMessageFavorite(const Message& message, bool favorite, std::function<void()> completion);
     void applyMessageUserState(const ConversationThreadMessageUserState& state);
     void insertFavoriteMessage(const QString& threadID, const QString& messageID);
+    // No content parts, or only text parts whose visible text is blank.
+    static bool favoriteMessageNeedsHydration(const Message& message);
+    // Fills in a favourite without visible content from the chat's copy or the thread module;
+    // one request per message at a time.
+    void hydrateFavoriteMessageIfNeeded(const Message& favorite);
 
 private:
     // Applies `change` to the cached copy (stored back) and then to the open thread (published
@@ -370,6 +379,9 @@ private:
                                                  QString key, QUuid requestID, bool favorite, QString threadID,
                                                  QString messageID, std::function<void()> completion,
                                                  ChatTaskHandle handle);
+    static QCoro::Task<> performFavoriteHydration(QPointer<ChatViewModel> self, QString userID, QString key,
+                                                  QUuid requestID, QString threadID, QString messageID,
+                                                  Message favorite, ChatTaskHandle handle);
     static QCoro::Task<> performFavoritePageLoad(QPointer<ChatViewModel> self, ChatThreadModuleDependencies dependencies,
                                                  QUuid requestID, std::optional<QString> filter, int limit,
                                                  std::optional<QString> cursor, bool resets, ChatTaskHandle handle);

@@ -5,6 +5,7 @@
 
 #include "features/chat/runtime/ChatThreadModuleError.h"
 #include "features/chat/runtime/ChatThreadModuleRuntimeState.h"
+#include "platform/UserDefaults.h"
 #include "features/chat/runtime/ChatThreadRecordMapping.h"
 #include "features/chat/runtime/ChatThreadSupplementalRuntime.h"
 #include "features/chat/runtime/ThreadMessageMerging.h"
@@ -234,6 +235,22 @@ void ChatViewModel::startNewChat()
     }
     if (tokenStatesChanged)
         setContextTokenLoadStates(tokenStates);
+    // A new chat goes on with the model the user chose last, or the default when none is stored.
+    const std::optional<QString> lastModelID = userDefaults().string(lastModelIDKey);
+    if (lastModelID)
+        restoreLastSelectedModel(*lastModelID);
+    else
+        selectDefaultModel();
+}
+
+void ChatViewModel::syncModelWithLastMessage(const Thread& thread)
+{
+    if (!thread.messages || thread.messages->isEmpty())
+        return;
+    const Message& last = thread.messages->last();
+    if (!last.model)
+        return;
+    adoptMessageModel(*last.model, last);
 }
 
 void ChatViewModel::deleteChat(std::function<void()> completion)

@@ -31,7 +31,10 @@ void ChatViewModel::cacheThread(const Thread& thread)
 std::optional<Thread> ChatViewModel::lookUpCachedThread(const QString& threadID)
 {
     pruneCachedThreads(now());
-    return cachedThread(threadID);
+    std::optional<Thread> cached = cachedThread(threadID);
+    if (cached)
+        syncModelWithLastMessage(*cached);
+    return cached;
 }
 
 void ChatViewModel::handleRealtimeThreadDeactivated(const QString& threadID)
@@ -196,6 +199,7 @@ QCoro::Task<> ChatViewModel::performThreadLoad(QPointer<ChatViewModel> self, Cha
     self->setHasMore(snapshot->messages.hasMore);
     self->setIsLoadingMore(false);
     ChatThreadModuleRuntimeStateStore::runtimeState(self.data())->messageCursor = snapshot->messages.nextCursor;
+    self->syncModelWithLastMessage(built);
     self->updateThreadPolling();
     self->finishThreadLoad(requestID);
 }
