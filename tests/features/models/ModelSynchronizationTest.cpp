@@ -10,6 +10,7 @@
 #include "features/models/data/CoreDataModelSyncStatusRepository.h"
 #include "features/models/data/ModelSynchronizationRepository.h"
 #include "features/models/domain/ModelSynchronizationError.h"
+#include "features/models/domain/ModelUseCases.h"
 
 #include <gtest/gtest.h>
 
@@ -255,3 +256,21 @@ TEST(ModelSynchronizationTest, AFailedSynchronisationLeavesTheRowsAndRecordsOnly
 }
 
 } // namespace
+
+TEST(ModelSynchronizationTest, ARunningSynchronisationKeepsItsRepositoryWhenTheOwnerGoesAway)
+{
+    // Signing out rebuilds the model module while a synchronisation may still be waiting for
+    // the store or the service; it must finish on the objects it started with.
+    struct Fixture : APIFixture, StoreFixture {} f;
+    auto repository = std::make_shared<ModelSynchronizationRepository>(std::make_shared<ModelSyncAPI>(f.client), *f.store);
+    SynchronizeModelsUseCase useCase{repository};
+    f.server.enqueue(test::ScriptedResponse::json(200, jsonText(syncBody({catalogItem("m1")}, {}, {}))));
+
+    QCoro::Task<ModelSyncSnapshot> running = useCase.execute(QStringLiteral("u1"));
+    useCase.repository.reset();
+    repository.reset();
+
+    const auto synced = test::runTask(std::move(running));
+    ASSERT_TRUE(synced.succeeded()) << localizedDescription(synced.error).toStdString();
+    EXPECT_EQ(synced.value->models.size(), 1);
+}

@@ -2,7 +2,9 @@
 
 // The model module's operations, one small value per operation, each forwarding one call to its
 // repository unchanged: no checks, no trimming, no catching. The callers find and trim the
-// current user ID. Copies of a bundle share the repository instances.
+// current user ID. Copies of a bundle share the repository instances. An asynchronous operation
+// keeps its repository until it ends: signing out may tear the module down while one still waits
+// for the store or the service.
 
 #include "features/models/domain/ModelRepositoryProtocols.h"
 
@@ -34,7 +36,9 @@ struct RecordRecentModelSelectionUseCase {
     std::shared_ptr<ModelSelectionPreferencesRepositoryProtocol> repository;
     QCoro::Task<RecentModelSelection> execute(RecordRecentModelSelectionInput input) const
     {
-        return repository->recordRecentSelection(std::move(input));
+        const auto kept = repository;
+        QCoro::Task<RecentModelSelection> work = kept->recordRecentSelection(std::move(input));
+        co_return co_await work;
     }
 };
 
@@ -42,7 +46,9 @@ struct RemoveRecentModelSelectionUseCase {
     std::shared_ptr<ModelSelectionPreferencesRepositoryProtocol> repository;
     QCoro::Task<> execute(QString localID, QString userID) const
     {
-        return repository->removeRecentSelection(std::move(localID), std::move(userID));
+        const auto kept = repository;
+        QCoro::Task<> work = kept->removeRecentSelection(std::move(localID), std::move(userID));
+        co_return co_await work;
     }
 };
 
@@ -68,14 +74,21 @@ struct MakeModelExecutionSelectionUseCase {
 
 struct SynchronizeModelsUseCase {
     std::shared_ptr<ModelSynchronizationRepositoryProtocol> repository;
-    QCoro::Task<ModelSyncSnapshot> execute(QString userID) const { return repository->synchronize(std::move(userID)); }
+    QCoro::Task<ModelSyncSnapshot> execute(QString userID) const
+    {
+        const auto kept = repository;
+        QCoro::Task<ModelSyncSnapshot> work = kept->synchronize(std::move(userID));
+        co_return co_await work;
+    }
 };
 
 struct SetBaseModelEnabledUseCase {
     std::shared_ptr<ModelManagementRepositoryProtocol> repository;
     QCoro::Task<> execute(QString userID, QString baseModelID, bool isEnabled) const
     {
-        return repository->setModelEnabled(std::move(userID), std::move(baseModelID), isEnabled);
+        const auto kept = repository;
+        QCoro::Task<> work = kept->setModelEnabled(std::move(userID), std::move(baseModelID), isEnabled);
+        co_return co_await work;
     }
 };
 
@@ -83,7 +96,9 @@ struct CreateModelConfigurationUseCase {
     std::shared_ptr<ModelManagementRepositoryProtocol> repository;
     QCoro::Task<> execute(QString userID, ModelConfigCreateRequest request) const
     {
-        return repository->createConfiguration(std::move(userID), std::move(request));
+        const auto kept = repository;
+        QCoro::Task<> work = kept->createConfiguration(std::move(userID), std::move(request));
+        co_return co_await work;
     }
 };
 
@@ -91,7 +106,9 @@ struct UpdateModelConfigurationUseCase {
     std::shared_ptr<ModelManagementRepositoryProtocol> repository;
     QCoro::Task<> execute(QString userID, QString configID, ModelConfigUpdateRequest request) const
     {
-        return repository->updateConfiguration(std::move(userID), std::move(configID), std::move(request));
+        const auto kept = repository;
+        QCoro::Task<> work = kept->updateConfiguration(std::move(userID), std::move(configID), std::move(request));
+        co_return co_await work;
     }
 };
 
@@ -99,7 +116,9 @@ struct DeleteModelConfigurationUseCase {
     std::shared_ptr<ModelManagementRepositoryProtocol> repository;
     QCoro::Task<> execute(QString userID, QString configID) const
     {
-        return repository->deleteConfiguration(std::move(userID), std::move(configID));
+        const auto kept = repository;
+        QCoro::Task<> work = kept->deleteConfiguration(std::move(userID), std::move(configID));
+        co_return co_await work;
     }
 };
 
