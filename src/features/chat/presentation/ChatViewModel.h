@@ -21,6 +21,8 @@
 #include "features/threads/domain/ConversationThreadLocalMetadataUpdate.h"
 #include "features/threads/domain/Thread.h"
 #include "features/threads/domain/ThreadMessageCursor.h"
+#include "features/workspace/domain/ComputerUseExecutor.h"
+#include "features/workspace/domain/WorkspaceSearchService.h"
 #include "platform/Cancellation.h"
 #include "rendering/presentation/ThreadContextTokenSummary.h"
 
@@ -305,6 +307,35 @@ public:
                                       const QList<ContentPart>& parts);
     void continueWorkspaceAutomation(const QString& threadID);
     void resetWorkspaceAutomation(const QString& threadID);
+    // What carries the work out; with none installed the work is reported as not run.
+    void setWorkspaceSearchService(std::shared_ptr<WorkspaceSearchService> service);
+    void setComputerUseExecutor(std::shared_ptr<ComputerUseExecutor> executor);
+    // One continuation: a queued computer-use batch when there is one, else one search round.
+    QCoro::Task<> runWorkspaceAutomation(QString threadID);
+    // Whether a batch was handled (run, or reported as impossible).
+    QCoro::Task<bool> runQueuedComputerUse(QString threadID);
+    // Whether there were pending directives to take up.
+    QCoro::Task<bool> runPendingSearchDirectives(QString threadID);
+
+    // Follow-up messages of the automation loop: hidden user messages that carry local results
+    // to the model of the latest assistant reply.
+    struct InternalAutomationModelContext {
+        QString modelID;
+        QString modelName;
+        std::optional<QString> reasoningEffort;
+        std::optional<QString> verbosity;
+        bool operator==(const InternalAutomationModelContext&) const = default;
+    };
+    static bool automationModelMatches(const Model& model, const QString& key);
+    static std::optional<InternalAutomationModelContext> makeInternalAutomationModelContext(
+        const Model& model, const std::optional<Message>& assistantMessage);
+    static std::optional<Message> latestAssistantMessage(const Thread& thread);
+    QCoro::Task<std::optional<QString>> automationProjectID(QString threadID);
+    QCoro::Task<std::optional<Thread>> loadThreadForAutomation(QString threadID);
+    QCoro::Task<std::optional<InternalAutomationModelContext>> automationModelContext(QString threadID);
+    // True when the message was saved and handed to the socket service.
+    QCoro::Task<bool> sendInternalAutomationMessage(QString payload, QString threadID, std::optional<QString> projectID,
+                                                    QString kind, InternalAutomationModelContext context);
 
     // Loading, paging and deletion around the open thread.
     // The thread to publish for a loaded one: a reply still streaming into the existing copy
@@ -390,6 +421,8 @@ private:
     std::shared_ptr<StreamScheduler> m_ownedStreamScheduler;
     StreamScheduler* m_streamScheduler = nullptr;
     std::shared_ptr<ChatStreamPresenter> m_streamPresenter;
+    std::shared_ptr<WorkspaceSearchService> m_workspaceSearch;
+    std::shared_ptr<ComputerUseExecutor> m_computerUseExecutor;
 
     // Sending: submission, thread creation, uploads, generation tools, model choice
 public:
