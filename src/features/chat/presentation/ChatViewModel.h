@@ -262,6 +262,8 @@ public:
     // Share links: one request per chat at a time; a newer one cancels the older, which then
     // never completes.
     void startShareLinkCreation(QString threadID, qint64 lifetimeSeconds, ShareLinkCompletion completion);
+    // Without a lifetime the link never expires.
+    void createShareLink(QString threadID, std::optional<qint64> lifetimeSeconds, ShareLinkCompletion completion);
     void deleteShareLink(QString threadID, ShareLinkDeletionCompletion completion);
 
     // Thread persistence through the thread module.
@@ -578,13 +580,14 @@ private:
     void finishThreadLoad(const QUuid& requestID);
     static QCoro::Task<> runShareLinkCreation(QPointer<ChatViewModel> self, QUuid requestID,
                                               ChatThreadModuleDependencies dependencies, QString threadID,
-                                              qint64 lifetimeSeconds, ShareLinkCompletion completion,
+                                              std::optional<qint64> lifetimeSeconds, ShareLinkCompletion completion,
                                               platform::CancellationToken cancel);
     static QCoro::Task<> runShareLinkDeletion(QPointer<ChatViewModel> self, QUuid requestID,
                                               ChatThreadModuleDependencies dependencies, QString threadID,
                                               ShareLinkDeletionCompletion completion,
                                               platform::CancellationToken cancel);
     void finishShareLinkTask(const QUuid& requestID);
+    void beginShareLinkCreation(QString threadID, std::optional<qint64> lifetimeSeconds, ShareLinkCompletion completion);
 
     // Published.
     std::optional<Thread> m_thread;

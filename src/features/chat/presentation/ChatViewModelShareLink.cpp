@@ -20,7 +20,22 @@ bool ownsShareLinkSlot(ChatViewModel* chat, const QUuid& requestID)
 
 } // namespace
 
+void ChatViewModel::createShareLink(QString threadID, std::optional<qint64> lifetimeSeconds,
+                                    ShareLinkCompletion completion)
+{
+    if (lifetimeSeconds)
+        startShareLinkCreation(std::move(threadID), *lifetimeSeconds, std::move(completion));
+    else
+        beginShareLinkCreation(std::move(threadID), std::nullopt, std::move(completion));
+}
+
 void ChatViewModel::startShareLinkCreation(QString threadID, qint64 lifetimeSeconds, ShareLinkCompletion completion)
+{
+    beginShareLinkCreation(std::move(threadID), lifetimeSeconds, std::move(completion));
+}
+
+void ChatViewModel::beginShareLinkCreation(QString threadID, std::optional<qint64> lifetimeSeconds,
+                                           ShareLinkCompletion completion)
 {
     const QString trimmed = threadID.trimmed();
     if (trimmed.isEmpty()) {
@@ -49,8 +64,8 @@ void ChatViewModel::startShareLinkCreation(QString threadID, qint64 lifetimeSeco
 
 QCoro::Task<> ChatViewModel::runShareLinkCreation(QPointer<ChatViewModel> self, QUuid requestID,
                                                   ChatThreadModuleDependencies dependencies, QString threadID,
-                                                  qint64 lifetimeSeconds, ShareLinkCompletion completion,
-                                                  platform::CancellationToken cancel)
+                                                  std::optional<qint64> lifetimeSeconds,
+                                                  ShareLinkCompletion completion, platform::CancellationToken cancel)
 {
     std::optional<ConversationThreadShareLink> created;
     std::exception_ptr failure;
@@ -59,7 +74,10 @@ QCoro::Task<> ChatViewModel::runShareLinkCreation(QPointer<ChatViewModel> self, 
         if (!create)
             throw ThreadModuleDomainError::missingUserID();
         // The use case checks the IDs and the lifetime before it asks the service.
-        ConversationThreadShareLink link = co_await create->execute(dependencies.userID, threadID, lifetimeSeconds, cancel);
+        QCoro::Task<ConversationThreadShareLink> request =
+            lifetimeSeconds ? create->execute(dependencies.userID, threadID, *lifetimeSeconds, cancel)
+                            : create->executeWithoutExpiry(dependencies.userID, threadID, cancel);
+        ConversationThreadShareLink link = co_await request;
         if (cancel.isCancelled())
             throw CancelledError();
         created = std::move(link);

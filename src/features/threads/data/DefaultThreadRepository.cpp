@@ -445,6 +445,15 @@ QCoro::Task<ConversationThreadShareLink> DefaultThreadRepository::createShareLin
     co_return mapShareLink(response);
 }
 
+QCoro::Task<ConversationThreadShareLink> DefaultThreadRepository::createShareLinkWithoutExpiry(
+    QString userID, QString threadID, platform::CancellationToken cancel)
+{
+    auto self = shared_from_this();
+    const ConversationThreadShareLinkResponseDTO response = co_await m_api->createShareLink(threadID, std::nullopt);
+    throwIfCancelled(cancel);
+    co_return mapShareLink(response);
+}
+
 QCoro::Task<void> DefaultThreadRepository::deleteShareLink(QString userID, QString threadID,
                                                            platform::CancellationToken cancel)
 {

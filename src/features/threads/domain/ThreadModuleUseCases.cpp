@@ -218,6 +218,21 @@ QCoro::Task<ConversationThreadShareLink> CreateConversationThreadShareLink::exec
     co_return co_await repository->createShareLink(user, thread, expiresInSeconds, cancel);
 }
 
+QCoro::Task<ConversationThreadShareLink> ThreadSharingRepositoryProtocol::createShareLinkWithoutExpiry(
+    QString, QString, platform::CancellationToken)
+{
+    throw ThreadSupplementalDomainError::invalidShareExpiration();
+}
+
+QCoro::Task<ConversationThreadShareLink> CreateConversationThreadShareLink::executeWithoutExpiry(
+    QString userID, QString threadID, platform::CancellationToken cancel) const
+{
+    auto repository = m_repository;
+    const QString user = Checks::userID(userID);
+    const QString thread = Checks::threadID(threadID);
+    co_return co_await repository->createShareLinkWithoutExpiry(user, thread, cancel);
+}
+
 QCoro::Task<void> DeleteConversationThreadShareLink::execute(QString userID, QString threadID,
                                                              platform::CancellationToken cancel) const
 {

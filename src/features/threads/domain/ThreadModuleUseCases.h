@@ -192,6 +192,9 @@ public:
     // A lifetime of 0 or less fails with invalidShareExpiration.
     QCoro::Task<ConversationThreadShareLink> execute(QString userID, QString threadID, qint64 expiresInSeconds,
                                                      platform::CancellationToken cancel = {}) const;
+    // A link that never expires.
+    QCoro::Task<ConversationThreadShareLink> executeWithoutExpiry(QString userID, QString threadID,
+                                                                  platform::CancellationToken cancel = {}) const;
 };
 
 class DeleteConversationThreadShareLink : public ThreadModuleUseCase<ThreadSharingRepositoryProtocol> {
