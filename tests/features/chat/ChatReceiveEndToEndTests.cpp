@@ -1,16 +1,9 @@
 // Replies from the development service reaching a chat: streamed into the open thread, stored as
 // the assistant message that a second chat over the same store finds again, and a reply that
 // runs as a task polled until it completes.
-#include "ChatSendTestSupport.h"
+#include "ChatLiveService.h"
 
-#include "backend/APIAsyncClient.h"
 #include "features/chat/stream/ManualStreamScheduler.h"
-#include "features/messages/data/MessageStreamingService.h"
-#include "features/threads/presentation/ThreadModuleCoordinator.h"
-#include "features/threads/presentation/ThreadModuleRuntime.h"
-#include "store/PersistenceController.h"
-#include "support/DevService.h"
-#include "support/TaskOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -22,61 +15,15 @@ namespace {
 
 constexpr int replyWaitMs = 15000;
 
-struct LiveService {
-    DevService service{{"--chunk-ms", "20", "--task-step-ms", "200"}};
-    QTemporaryDir folder;
-    platform::UserDefaults defaults{folder.filePath("defaults.json")};
-    std::shared_ptr<UserStorage> users = std::make_shared<UserStorage>(defaults);
-    SessionManager sessions{std::make_shared<TokenStorage>(std::make_shared<platform::MemorySecretStore>(), defaults), users};
-    PersistenceController store{folder.filePath("Velmor.sqlite")};
-    std::unique_ptr<ThreadModuleCoordinator> threads;
-    std::shared_ptr<MessageStreamingService> socket;
-    std::unique_ptr<MessageStreamCoordinator> streams;
+struct LiveService : ChatLiveService {
     ManualStreamScheduler scheduler;
-    QString userID;
 
-    LiveService()
-    {
-        APIAsyncClient http(service.baseUrl(), &sessions);
-        const QJsonObject body{{"username_or_email", service.email()}, {"password", service.password()}};
-        const auto login = runTask(http.sendRequest("/auth/login", "POST", HeaderMap{{"Content-Type", "application/json"}},
-                                                    QJsonDocument(body).toJson(QJsonDocument::Compact)));
-        if (!login.succeeded())
-            throw std::runtime_error("sign-in failed");
-        const QJsonObject session = QJsonDocument::fromJson(login.value->body).object();
-        userID = session.value("user_id").toString();
-        const QString token = session.value("access_token").toString();
-        sessions.saveSession({token, session.value("refresh_token").toString(), session.value("token_type").toString(),
-                              userID});
-        ThreadModuleCoordinator::Options options;
-        options.apiBaseURL = service.baseUrl();
-        options.metadataBaseDirectory = folder.filePath("metadata");
-        threads = std::make_unique<ThreadModuleCoordinator>(&sessions, users, &store, options);
-        MessageStreamingService::Options socketOptions;
-        const QUrl socketBase = service.wsBaseUrl();
-        socketOptions.socketBaseURL = [socketBase] { return socketBase; };
-        socket = std::make_shared<MessageStreamingService>(socketOptions);
-        streams = std::make_unique<MessageStreamCoordinator>(socket);
-        bool connected = false;
-        socket->connect(token, [&](std::optional<AuthError> error) { connected = !error; });
-        waitUntil([&] { return connected; }, 5000);
-        if (!connected)
-            throw std::runtime_error("socket did not open");
-    }
+    LiveService() : ChatLiveService({"--chunk-ms", "20", "--task-step-ms", "200"}) {}
 
     std::unique_ptr<ChatViewModel> makeChat()
     {
-        auto chat = std::make_unique<ChatViewModel>(streams.get(), &sessions, std::make_shared<RecordingImageStore>(),
-                                                    nullptr, AudioRecorderFactory{});
-        chat->setUserDefaults(&defaults);
+        auto chat = ChatLiveService::makeChat(std::make_shared<RecordingImageStore>());
         chat->setStreamScheduler(&scheduler);
-        ChatThreadModuleRuntimeStateStore::runtimeState(chat.get())
-            ->updateDependencies(ThreadModuleDependencies{userID, threads->runtime()->useCases()});
-        Model model;
-        model.modelID = "gpt-4o";
-        model.name = "GPT-4o";
-        model.provider = "openai";
-        chat->setSelectedModel(model);
         return chat;
     }
 };
