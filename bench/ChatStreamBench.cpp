@@ -70,14 +70,16 @@ struct Stream {
     }
 };
 
-// range(0): the index of the first timed chunk (0 for the start, 4,500 for the end of the reply).
-void BM_StreamPresentation(benchmark::State& state)
+// Times one phase of the reply: the chunks from range(0) on (0 for the start, 4,500 for the end
+// of the reply), after feeding the ones before it untimed. Reports the publications of the phase.
+template<class StreamT>
+void measurePhase(benchmark::State& state)
 {
     const int from = int(state.range(0));
     int snapshots = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto stream = std::make_unique<Stream>();
+        auto stream = std::make_unique<StreamT>();
         stream->feed(0, from);
         const int before = stream->snapshots;
         state.ResumeTiming();
@@ -89,6 +91,11 @@ void BM_StreamPresentation(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * phaseChunks);
     state.counters["snapshots"] = snapshots;
+}
+
+void BM_StreamPresentation(benchmark::State& state)
+{
+    measurePhase<Stream>(state);
 }
 BENCHMARK(BM_StreamPresentation)->Arg(0)->Arg(chunkCount - phaseChunks)->Unit(benchmark::kMicrosecond);
 
@@ -146,25 +153,9 @@ struct ChatStream {
     }
 };
 
-// range(0): the index of the first timed chunk, as above.
 void BM_StreamThroughChatDispatch(benchmark::State& state)
 {
-    const int from = int(state.range(0));
-    int snapshots = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto stream = std::make_unique<ChatStream>();
-        stream->feed(0, from);
-        const int before = stream->snapshots;
-        state.ResumeTiming();
-        stream->feed(from, from + phaseChunks);
-        state.PauseTiming();
-        snapshots = stream->snapshots - before;
-        stream.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * phaseChunks);
-    state.counters["snapshots"] = snapshots;
+    measurePhase<ChatStream>(state);
 }
 BENCHMARK(BM_StreamThroughChatDispatch)->Arg(0)->Arg(chunkCount - phaseChunks)->Unit(benchmark::kMicrosecond);
 
