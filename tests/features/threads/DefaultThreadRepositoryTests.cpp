@@ -12,10 +12,16 @@
 #include "support/TaskOutcome.h"
 
 #include <QJsonArray>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 using namespace velmor;
+using namespace std::chrono_literals;
 using test::FakeThreadModuleAPI;
 using test::runTask;
 using test::utc;
@@ -297,6 +303,52 @@ TEST(DefaultThreadRepositoryTest, PendingMessageSurvivesRefreshesUntilSynchronis
     const auto error = module.failure<ThreadModuleDomainError>(module.repository->persistMessage(u1, stray, true));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), ThreadModuleDomainError::Kind::localSnapshotUnavailable);
+}
+
+QCoro::Task<void> updateMetadata(std::shared_ptr<DefaultThreadRepository> repository,
+                                 ConversationThreadLocalMetadataUpdate update)
+{
+    co_await repository->updateLocalMetadata(u1, std::move(update));
+}
+
+QCoro::Task<void> bothFinished(QCoro::Task<void> first, QCoro::Task<void> second)
+{
+    co_await std::move(first);
+    co_await std::move(second);
+}
+
+TEST(DefaultThreadRepositoryTest, ConcurrentLocalChangesToOneThreadAllLand)
+{
+    // A reply's end stores the thread's new status while its message is saved, which moves the
+    // thread's change time: neither write may put back what the other replaced.
+    Module module;
+    module.cacheThread();
+
+    ConversationThreadMessage reply;
+    reply.id = QStringLiteral("reply-1");
+    reply.threadID = ConversationThreadID("t1");
+    reply.createdAt = utc("2024-05-01T11:00:00.000Z");
+    ConversationThreadLocalMetadataUpdate finished;
+    finished.threadID = ConversationThreadID("t1");
+    finished.status = QStringLiteral("completed");
+
+    // The message is written first; the status waits behind a busy writer, so the thread's
+    // change time is worked out while the new status is not stored yet.
+    QCoro::Task<void> message = module.repository->persistMessage(u1, reply, false);
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    QCoro::Task<void> busy = module.controller.perform(WriteContext::accountRuntime,
+                                                       [open](QSqlDatabase&, StoreChangeSet&) {
+                                                           while (!open->load())
+                                                               std::this_thread::sleep_for(1ms);
+                                                       });
+    QCoro::Task<void> metadata = updateMetadata(module.repository, finished);
+    QTimer::singleShot(100ms, [open] { open->store(true); });
+    module.run(bothFinished(std::move(busy), bothFinished(std::move(message), std::move(metadata))));
+
+    const std::optional<ConversationThreadDetails> stored = module.cached("t1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, QStringLiteral("completed"));
+    EXPECT_EQ(stored->updatedAt, reply.createdAt);
 }
 
 TEST(DefaultThreadRepositoryTest, ChangesReachTheCacheOnlyAfterAnAcceptedAnswer)

@@ -408,7 +408,10 @@ QCoro::Task<Thread> ChatViewModel::refreshPolledThread(QString threadID)
     const Thread built = makeThread(snapshot.details, snapshot.messages.messages);
     Thread merged = mergeThread(built, self->m_thread);
     if (self->m_thread && self->m_thread->threadID == threadID) {
-        const bool unchanged = self->m_thread->updatedAt == merged.updatedAt && !hasActiveStreamState(merged);
+        // The same change time alone does not mean the same thread: the status can move on
+        // without it (the stored time is partly this client's own clock).
+        const bool unchanged = self->m_thread->updatedAt == merged.updatedAt &&
+                               self->m_thread->status == merged.status && !hasActiveStreamState(merged);
         if (!unchanged)
             self->setThread(merged);
         ChatThreadModuleRuntimeStateStore::runtimeState(self.data())->messageCursor = snapshot.messages.nextCursor;

@@ -242,29 +242,34 @@ QCoro::Task<ConversationThreadDetails> DefaultThreadRepository::updateLocalMetad
     QString userID, ConversationThreadLocalMetadataUpdate update, platform::CancellationToken cancel)
 {
     auto self = shared_from_this();
-    std::optional<ConversationThreadDetails> details =
-        co_await m_localStore->fetchThreadDetails(userID, update.threadID.rawValue, cancel);
-    if (!details)
-        throw ThreadModuleDomainError::localSnapshotUnavailable();
-    ConversationThreadDetails changed = *details;
-    update.applyTo(changed);
+    const QString threadID = update.threadID.rawValue;
     // A local change is no news from the service: the bookkeeping stays as it is.
-    co_await m_localStore->upsertThreadSummaries(oneSummary(changed), userID);
-    co_return changed;
+    std::function<bool(ConversationThreadDetails&)> change = [update = std::move(update)](ConversationThreadDetails& details) {
+        update.applyTo(details);
+        return true;
+    };
+    QCoro::Task<std::optional<ConversationThreadDetails>> write =
+        m_localStore->modifyThreadDetails(userID, threadID, std::move(change), cancel);
+    std::optional<ConversationThreadDetails> changed = co_await std::move(write);
+    if (!changed)
+        throw ThreadModuleDomainError::localSnapshotUnavailable();
+    co_return *changed;
 }
 
 // Messages.
 
 QCoro::Task<void> DefaultThreadRepository::advanceThreadActivity(QString userID, ConversationThreadMessage message)
 {
-    std::optional<ConversationThreadDetails> details =
-        co_await m_localStore->fetchThreadDetails(userID, message.threadID.rawValue);
-    if (!details)
-        co_return;
-    if (details->updatedAt && *details->updatedAt >= message.createdAt)
-        co_return;
-    details->updatedAt = message.createdAt;
-    co_await m_localStore->upsertThreadSummaries(oneSummary(*details), userID);
+    const QDateTime at = message.createdAt;
+    std::function<bool(ConversationThreadDetails&)> change = [at](ConversationThreadDetails& details) {
+        if (details.updatedAt && *details.updatedAt >= at)
+            return false;
+        details.updatedAt = at;
+        return true;
+    };
+    QCoro::Task<std::optional<ConversationThreadDetails>> write =
+        m_localStore->modifyThreadDetails(userID, message.threadID.rawValue, std::move(change));
+    co_await std::move(write);
 }
 
 QCoro::Task<void> DefaultThreadRepository::persistMessage(QString userID, ConversationThreadMessage message,

@@ -525,6 +525,29 @@ QCoro::Task<std::optional<ConversationThreadDetails>> ThreadLocalStore::fetchThr
     co_return details;
 }
 
+QCoro::Task<std::optional<ConversationThreadDetails>> ThreadLocalStore::modifyThreadDetails(
+    QString userID, QString threadID, std::function<bool(ConversationThreadDetails&)> change,
+    platform::CancellationToken cancel)
+{
+    throwIfCancelled(cancel);
+    auto job = [userID = std::move(userID), threadID = std::move(threadID), change = std::move(change),
+                cancel](QSqlDatabase& database, StoreChangeSet& changes) -> std::optional<ConversationThreadDetails> {
+        throwIfCancelled(cancel);
+        std::optional<ConversationThreadDetails> details;
+        {
+            SqlStatement rows(database, StoreFetches::thread);
+            rows.bind(QStringLiteral(":userID"), userID).bind(QStringLiteral(":threadID"), threadID).exec();
+            if (rows.next())
+                details = readThreadRow(rows, ThreadColumns(rows.query().record()));
+        }
+        if (!details || !change(*details))
+            return details;
+        ThreadRowWriter(database).upsert(userID, ConversationThreadSummary::fromDetails(*details), changes);
+        return details;
+    };
+    co_return co_await m_container->perform(WriteContext::accountRuntime, std::move(job));
+}
+
 QCoro::Task<void> ThreadLocalStore::saveConversation(ConversationThreadDetails details,
                                                      QList<ConversationThreadMessage> messages,
                                                      QSet<QString> preservedMessageIDs, QString userID,

@@ -35,6 +35,9 @@ public:
                                             platform::CancellationToken cancel = {}) override;
     QCoro::Task<std::optional<ConversationThreadDetails>> fetchThreadDetails(
         QString userID, QString threadID, platform::CancellationToken cancel = {}) override;
+    QCoro::Task<std::optional<ConversationThreadDetails>> modifyThreadDetails(
+        QString userID, QString threadID, std::function<bool(ConversationThreadDetails&)> change,
+        platform::CancellationToken cancel = {}) override;
     QCoro::Task<void> saveConversation(ConversationThreadDetails details, QList<ConversationThreadMessage> messages,
                                        QSet<QString> preservedMessageIDs, QString userID,
                                        platform::CancellationToken cancel = {}) override;

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 namespace velmor {
@@ -39,6 +41,15 @@ public:
     // Also finds hidden threads.
     virtual QCoro::Task<std::optional<ConversationThreadDetails>> fetchThreadDetails(
         QString userID, QString threadID, platform::CancellationToken cancel = {}) = 0;
+
+    // Reads the thread, lets `change` edit it and writes it back, all in one write: no other
+    // write falls between the read and the write, so nothing another writer stored meanwhile is
+    // overwritten with older values. `change` runs on the store's write thread and returns false
+    // to write nothing. The result is the thread as stored afterwards, nothing for a thread not
+    // cached for the user.
+    virtual QCoro::Task<std::optional<ConversationThreadDetails>> modifyThreadDetails(
+        QString userID, QString threadID, std::function<bool(ConversationThreadDetails&)> change,
+        platform::CancellationToken cancel = {}) = 0;
 
     // Replaces the thread's cached conversation: the details are written, the given messages
     // are inserted or overwritten, and every other message of the thread goes, except those
