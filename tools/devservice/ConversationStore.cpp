@@ -119,6 +119,12 @@ QJsonObject ConversationThread::toJson(bool withMessages) const
     return json;
 }
 
+QDateTime ConversationStore::nextStamp()
+{
+    m_lastStamp = nowAfter(m_lastStamp);
+    return m_lastStamp;
+}
+
 ConversationThread& ConversationStore::createThread(const QString& ownerId, const QString& name)
 {
     auto thread = std::make_unique<ConversationThread>();
@@ -126,7 +132,7 @@ ConversationThread& ConversationStore::createThread(const QString& ownerId, cons
     m_usedIds.insert(thread->id);
     thread->ownerId = ownerId;
     thread->name = name;
-    thread->createdAt = QDateTime::currentDateTimeUtc();
+    thread->createdAt = nextStamp();
     thread->updatedAt = thread->createdAt;
     m_threads.push_back(std::move(thread));
     return *m_threads.back();
@@ -199,8 +205,8 @@ QString ConversationStore::append(ConversationThread& thread, ConversationMessag
     message.threadId = thread.id;
     // Two messages of one thread never share a time: readers order by time, then by ID, and IDs
     // carry randomness, so a tie could put a reply before the message it answers.
-    message.createdAt = nowAfter(thread.messages.empty() ? QDateTime() : thread.messages.back().createdAt);
-    thread.updatedAt = std::max(message.createdAt, nowAfter(thread.updatedAt));
+    message.createdAt = nextStamp();
+    thread.updatedAt = message.createdAt;
     thread.messages.push_back(std::move(message));
     return thread.messages.back().id;
 }
@@ -216,7 +222,7 @@ ConversationTask& ConversationStore::addTask(ConversationThread& thread, Convers
 
 void ConversationStore::touch(ConversationThread& thread)
 {
-    thread.updatedAt = nowAfter(thread.updatedAt);
+    thread.updatedAt = nextStamp();
 }
 
 std::optional<QString> ConversationStore::addAttachment(ConversationAttachment attachment)

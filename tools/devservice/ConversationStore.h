@@ -143,7 +143,12 @@ public:
     static bool isWellFormedId(const QString& id);
 
 private:
+    // The store's clock: every change gets a time of its own, later than all before it, so that
+    // the catalogue's newest-first order never rests on the random part of an ID.
+    QDateTime nextStamp();
+
     std::vector<std::unique_ptr<ConversationThread>> m_threads;
+    QDateTime m_lastStamp;
     QHash<QString, ConversationAttachment> m_attachments;
     qint64 m_attachmentBytes = 0;
     QSet<QString> m_usedIds; // threads, messages, tasks, links and files share one space of IDs
