@@ -284,20 +284,27 @@ QCoro::Task<> UserAccountViewModel::loadCurrentUser()
     setFlag(m_isLoadingCurrentUser, false, &UserAccountViewModel::isLoadingCurrentUserChanged);
 }
 
-QCoro::Task<> UserAccountViewModel::updateProfile(UserProfile profile)
+template <typename Result>
+QCoro::Task<> UserAccountViewModel::runFlaggedOperation(
+    bool& flag, void (UserAccountViewModel::*changed)(bool),
+    std::function<QCoro::Task<Result>(const UserAccountUseCases&)> start, OperationSuccess<Result> succeeded)
 {
-    if (m_isUpdatingProfile)
+    if (flag)
         co_return;
     QPointer<UserAccountViewModel> self(this);
     const auto useCases = m_useCases;
-    setFlag(m_isUpdatingProfile, true, &UserAccountViewModel::isUpdatingProfileChanged);
+    setFlag(flag, true, changed);
     setErrorMessage(std::nullopt);
     setNoticeMessage(std::nullopt);
 
-    std::optional<CurrentUser> user;
+    std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
     std::exception_ptr error;
     try {
-        user = co_await useCases->profile.updateProfile.execute(std::move(profile));
+        QCoro::Task<Result> work = start(*useCases);
+        if constexpr (std::is_void_v<Result>)
+            co_await std::move(work);
+        else
+            result.emplace(co_await std::move(work));
     } catch (...) {
         error = std::current_exception();
     }
@@ -306,123 +313,78 @@ QCoro::Task<> UserAccountViewModel::updateProfile(UserProfile profile)
     if (error) {
         handleError(error);
     } else {
-        setCurrentUser(std::move(user));
-        setNoticeMessage(QStringLiteral("个人资料已更新。"));
+        if constexpr (std::is_void_v<Result>)
+            succeeded();
+        else
+            succeeded(std::move(*result));
+        if (!self)
+            co_return;
     }
-    setFlag(m_isUpdatingProfile, false, &UserAccountViewModel::isUpdatingProfileChanged);
+    setFlag(flag, false, changed);
+}
+
+QCoro::Task<> UserAccountViewModel::updateProfile(UserProfile profile)
+{
+    return runFlaggedOperation<CurrentUser>(
+        m_isUpdatingProfile, &UserAccountViewModel::isUpdatingProfileChanged,
+        [profile = std::move(profile)](const UserAccountUseCases& useCases) {
+            return useCases.profile.updateProfile.execute(profile);
+        },
+        [this](CurrentUser user) {
+            setCurrentUser(std::move(user));
+            setNoticeMessage(QStringLiteral("个人资料已更新。"));
+        });
 }
 
 QCoro::Task<> UserAccountViewModel::resendVerificationEmail()
 {
-    if (m_isResendingVerification)
-        co_return;
-    QPointer<UserAccountViewModel> self(this);
-    const auto useCases = m_useCases;
-    setFlag(m_isResendingVerification, true, &UserAccountViewModel::isResendingVerificationChanged);
-    setErrorMessage(std::nullopt);
-    setNoticeMessage(std::nullopt);
-
-    std::exception_ptr error;
-    try {
-        co_await useCases->profile.resendVerification.execute();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (error)
-        handleError(error);
-    else
-        setNoticeMessage(QStringLiteral("验证邮件已发送。"));
-    setFlag(m_isResendingVerification, false, &UserAccountViewModel::isResendingVerificationChanged);
+    return runFlaggedOperation<void>(
+        m_isResendingVerification, &UserAccountViewModel::isResendingVerificationChanged,
+        [](const UserAccountUseCases& useCases) { return useCases.profile.resendVerification.execute(); },
+        [this] { setNoticeMessage(QStringLiteral("验证邮件已发送。")); });
 }
 
 QCoro::Task<> UserAccountViewModel::requestPasswordReset(QString email)
 {
-    if (m_isRequestingPasswordReset)
-        co_return;
-    QPointer<UserAccountViewModel> self(this);
-    const auto useCases = m_useCases;
-    setFlag(m_isRequestingPasswordReset, true, &UserAccountViewModel::isRequestingPasswordResetChanged);
-    setErrorMessage(std::nullopt);
-    setNoticeMessage(std::nullopt);
-
-    std::exception_ptr error;
-    try {
-        co_await useCases->password.requestReset.execute(std::move(email));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (error)
-        handleError(error);
-    else
-        setNoticeMessage(QStringLiteral("如该邮箱存在对应账户，重置链接将发送至该邮箱。"));
-    setFlag(m_isRequestingPasswordReset, false, &UserAccountViewModel::isRequestingPasswordResetChanged);
+    return runFlaggedOperation<void>(
+        m_isRequestingPasswordReset, &UserAccountViewModel::isRequestingPasswordResetChanged,
+        [email = std::move(email)](const UserAccountUseCases& useCases) {
+            return useCases.password.requestReset.execute(email);
+        },
+        [this] { setNoticeMessage(QStringLiteral("如该邮箱存在对应账户，重置链接将发送至该邮箱。")); });
 }
 
 QCoro::Task<> UserAccountViewModel::changePassword(QString currentPassword, QString newPassword)
 {
-    if (m_isChangingPassword)
-        co_return;
-    if (isGuestAccount()) {
+    // A guest has no password of its own; the flag stays down.
+    if (!m_isChangingPassword && isGuestAccount()) {
         setErrorMessage(QStringLiteral("Guest 账户不支持修改密码。"));
-        co_return;
+        return []() -> QCoro::Task<> { co_return; }();
     }
-    QPointer<UserAccountViewModel> self(this);
-    const auto useCases = m_useCases;
-    setFlag(m_isChangingPassword, true, &UserAccountViewModel::isChangingPasswordChanged);
-    setErrorMessage(std::nullopt);
-    setNoticeMessage(std::nullopt);
-
-    std::exception_ptr error;
-    try {
-        co_await useCases->password.change.execute(std::move(currentPassword), std::move(newPassword));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (error)
-        handleError(error);
-    else
-        setNoticeMessage(QStringLiteral("密码已修改。"));
-    setFlag(m_isChangingPassword, false, &UserAccountViewModel::isChangingPasswordChanged);
+    return runFlaggedOperation<void>(
+        m_isChangingPassword, &UserAccountViewModel::isChangingPasswordChanged,
+        [currentPassword = std::move(currentPassword),
+         newPassword = std::move(newPassword)](const UserAccountUseCases& useCases) {
+            return useCases.password.change.execute(currentPassword, newPassword);
+        },
+        [this] { setNoticeMessage(QStringLiteral("密码已修改。")); });
 }
 
 QCoro::Task<> UserAccountViewModel::deactivateAccount()
 {
-    if (m_isDeactivating)
-        co_return;
-    QPointer<UserAccountViewModel> self(this);
-    const auto useCases = m_useCases;
-    setFlag(m_isDeactivating, true, &UserAccountViewModel::isDeactivatingChanged);
-    setErrorMessage(std::nullopt);
-    setNoticeMessage(std::nullopt);
-
-    std::exception_ptr error;
-    try {
-        co_await useCases->profile.deactivate.execute();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (error) {
-        handleError(error);
-    } else {
-        setCurrentUser(std::nullopt);
-        if (m_onAccountDeactivated) {
-            const auto handler = m_onAccountDeactivated;
-            handler();
-        } else if (m_sessionManager) {
-            m_sessionManager->signOut();
-        }
-        if (!self)
-            co_return;
-    }
-    setFlag(m_isDeactivating, false, &UserAccountViewModel::isDeactivatingChanged);
+    return runFlaggedOperation<void>(
+        m_isDeactivating, &UserAccountViewModel::isDeactivatingChanged,
+        [](const UserAccountUseCases& useCases) { return useCases.profile.deactivate.execute(); },
+        [this] {
+            setCurrentUser(std::nullopt);
+            // The handler or the sign-out may end this view model.
+            if (m_onAccountDeactivated) {
+                const auto handler = m_onAccountDeactivated;
+                handler();
+            } else if (m_sessionManager) {
+                m_sessionManager->signOut();
+            }
+        });
 }
 
 } // namespace velmor

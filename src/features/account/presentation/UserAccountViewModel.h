@@ -15,8 +15,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace velmor {
+
+namespace detail {
+template <typename Result>
+struct OperationSuccess {
+    using type = std::function<void(Result)>;
+};
+template <>
+struct OperationSuccess<void> {
+    using type = std::function<void()>;
+};
+} // namespace detail
 
 class SessionManager;
 
@@ -117,6 +129,16 @@ private:
     void setCurrentUser(std::optional<CurrentUser> user);
     void setFlag(bool& flag, bool value, void (UserAccountViewModel::*changed)(bool));
     std::optional<QString> storedUserID() const;
+
+    template <typename Result>
+    using OperationSuccess = typename detail::OperationSuccess<Result>::type;
+    // A user operation behind its progress flag: one at a time, both messages cleared as it
+    // starts, a failure reported, the result handed to `succeeded`. Nothing is touched once the
+    // view model is gone, also when `succeeded` itself ends it.
+    template <typename Result>
+    QCoro::Task<> runFlaggedOperation(bool& flag, void (UserAccountViewModel::*changed)(bool),
+                                      std::function<QCoro::Task<Result>(const UserAccountUseCases&)> start,
+                                      OperationSuccess<Result> succeeded);
 
     std::shared_ptr<UserAccountUseCases> m_useCases;
     QPointer<SessionManager> m_sessionManager;
