@@ -15,6 +15,7 @@
 #include "platform/MemorySecretStore.h"
 #include "platform/UserDefaults.h"
 #include "support/LoopbackServer.h"
+#include "support/TestGate.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
@@ -51,24 +52,7 @@ private:
     MessageStreamingCallbacks m_callbacks;
 };
 
-// Opened once by the test; operations held on it wait until then.
-class Hold : public QObject {
-    Q_OBJECT
-public:
-    bool isOpen = true;
-    void open()
-    {
-        isOpen = true;
-        emit opened();
-    }
-    QCoro::Task<> pass()
-    {
-        if (!isOpen)
-            co_await qCoro(this, &Hold::opened);
-    }
-signals:
-    void opened();
-};
+using Hold = TestGate;
 
 // Only conversation loads and share links are served; anything else fails.
 class ScriptedThreadRepository : public ThreadRepositoryProtocol {

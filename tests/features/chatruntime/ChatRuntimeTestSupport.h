@@ -11,6 +11,7 @@
 #include "features/threads/data/ThreadSyncMetadataStore.h"
 #include "store/PersistenceController.h"
 #include "support/TaskOutcome.h"
+#include "support/TestGate.h"
 
 #include <QCoro/QCoroSignal>
 #include <QObject>
@@ -22,24 +23,7 @@
 
 namespace velmor::test {
 
-// Opened once by the test; operations held on it wait until then.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    bool isOpen = true;
-    void open()
-    {
-        isOpen = true;
-        emit opened();
-    }
-    QCoro::Task<> pass()
-    {
-        if (!isOpen)
-            co_await qCoro(this, &Gate::opened);
-    }
-signals:
-    void opened();
-};
+using Gate = TestGate;
 
 // The real repository, with the message and metadata writes observable: each call is recorded,
 // may be held on a gate, and may be made to fail.
