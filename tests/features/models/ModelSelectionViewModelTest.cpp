@@ -1,4 +1,5 @@
 #include "features/models/presentation/ModelSelectionViewModel.h"
+#include "FakeModelSynchronization.h"
 #include "support/TaskOutcome.h"
 
 #include <QCoro/QCoroTimer>
@@ -15,34 +16,8 @@ using namespace std::chrono_literals;
 namespace velmor {
 namespace {
 
-struct FakeSynchronization : ModelSynchronizationRepositoryProtocol {
-    int calls = 0;
-    bool fails = false;
-    QCoro::Task<ModelSyncSnapshot> synchronize(QString) override
-    {
-        ++calls;
-        const bool failing = fails;
-        co_await QCoro::sleepFor(20ms);
-        if (failing)
-            throw std::runtime_error("service unavailable");
-        co_return ModelSyncSnapshot {};
-    }
-};
-
-struct FakeSnapshot : ModelSelectionRepositoryProtocol {
-    bool stale = true;
-    bool unreadable = false;
-    mutable int loads = 0;
-    ModelSelectionSnapshot loadSnapshot(const QString&) const override
-    {
-        ++loads;
-        if (unreadable)
-            throw std::runtime_error("store unreadable");
-        ModelSelectionSnapshot snapshot;
-        snapshot.syncStatus.isStale = stale;
-        return snapshot;
-    }
-};
+using modeltest::FakeSnapshot;
+using modeltest::FakeSynchronization;
 
 struct FakePreferences : ModelSelectionPreferencesRepositoryProtocol {
     QList<RecordRecentModelSelectionInput> recorded;

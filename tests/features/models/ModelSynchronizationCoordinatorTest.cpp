@@ -1,4 +1,5 @@
 #include "features/models/presentation/ModelSynchronizationCoordinator.h"
+#include "FakeModelSynchronization.h"
 #include "platform/Error.h"
 #include "support/TaskOutcome.h"
 
@@ -16,41 +17,11 @@ using namespace std::chrono_literals;
 namespace velmor {
 namespace {
 
-// A service stand-in: each call takes a little while, then succeeds or fails.
-struct FakeSynchronization : ModelSynchronizationRepositoryProtocol {
-    int calls = 0;
-    QStringList users;
-    bool fails = false;
-
-    QCoro::Task<ModelSyncSnapshot> synchronize(QString userID) override
-    {
-        ++calls;
-        users << userID;
-        const bool failing = fails;
-        co_await QCoro::sleepFor(40ms);
-        if (failing)
-            throw std::runtime_error("service unavailable");
-        co_return ModelSyncSnapshot {};
-    }
-};
-
-struct FakeSnapshot : ModelSelectionRepositoryProtocol {
-    enum class State { fresh, stale, unreadable } state = State::stale;
-    mutable int loads = 0;
-
-    ModelSelectionSnapshot loadSnapshot(const QString&) const override
-    {
-        ++loads;
-        if (state == State::unreadable)
-            throw std::runtime_error("store unreadable");
-        ModelSelectionSnapshot snapshot;
-        snapshot.syncStatus.isStale = state == State::stale;
-        return snapshot;
-    }
-};
+using modeltest::FakeSnapshot;
+using modeltest::FakeSynchronization;
 
 struct Fixture {
-    std::shared_ptr<FakeSynchronization> service = std::make_shared<FakeSynchronization>();
+    std::shared_ptr<FakeSynchronization> service = std::make_shared<FakeSynchronization>(40ms);
     std::shared_ptr<FakeSnapshot> snapshots = std::make_shared<FakeSnapshot>();
     std::optional<QString> user = QStringLiteral("  user-a\n");
     ModelSynchronizationCoordinator coordinator {SynchronizeModelsUseCase {service},
@@ -84,16 +55,18 @@ TEST(ModelSynchronizationCoordinator, TwoRequestsForTheSameUserShareOneCall)
 TEST(ModelSynchronizationCoordinator, FreshnessDecidesWhetherAnUnforcedRequestReachesTheService)
 {
     const struct {
-        FakeSnapshot::State state;
+        bool stale;
+        bool unreadable;
         int expectedCalls;
     } cases[] = {
-        {FakeSnapshot::State::fresh, 0},
-        {FakeSnapshot::State::stale, 1},
-        {FakeSnapshot::State::unreadable, 1},
+        {false, false, 0},
+        {true, false, 1},
+        {false, true, 1},
     };
     for (const auto& c : cases) {
         Fixture f;
-        f.snapshots->state = c.state;
+        f.snapshots->stale = c.stale;
+        f.snapshots->unreadable = c.unreadable;
         const auto outcome = test::runTask(f.coordinator.synchronize(QStringLiteral("user-a"), false));
         ASSERT_TRUE(outcome.succeeded());
         EXPECT_TRUE(*outcome.value);
