@@ -12,24 +12,13 @@
 
 using namespace velmor;
 using namespace std::chrono_literals;
+using test::invalidationOf;
 using test::LoopbackServer;
 using test::runTask;
 using test::ScriptedResponse;
 using State = SessionManager::AuthenticationState;
 
 namespace {
-
-std::optional<AuthenticationInvalidation> invalidationOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const UserAccountError& e) {
-        if (e.kind() == UserAccountError::Kind::authenticationInvalidated)
-            return e.invalidation();
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 
 class SessionRoad : public testing::Test, public test::SessionFixture {
 protected:

@@ -2,6 +2,7 @@
 // bearer token's reach. The session manager's part of the road is in APIAsyncClientSessionTests.
 #include "backend/APIAsyncClient.h"
 #include "backend/UserAccountError.h"
+#include "SessionTestSupport.h"
 #include "support/LoopbackServer.h"
 #include "support/TaskOutcome.h"
 
@@ -11,24 +12,13 @@
 
 using namespace velmor;
 using namespace std::chrono_literals;
+using test::invalidationOf;
 using test::LoopbackServer;
 using test::runTask;
 using test::ScriptedResponse;
 using Kind = AuthError::Kind;
 
 namespace {
-
-std::optional<AuthenticationInvalidation> invalidationOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const UserAccountError& e) {
-        if (e.kind() == UserAccountError::Kind::authenticationInvalidated)
-            return e.invalidation();
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 
 int authorizationHeaderCount(const test::RecordedRequest& request)
 {

@@ -3,6 +3,7 @@
 // A real session manager over in-memory storage, with a refresh provider the test scripts.
 #include "backend/SessionManager.h"
 #include "backend/TokenStorage.h"
+#include "backend/UserAccountError.h"
 #include "backend/UserStorage.h"
 #include "platform/MemorySecretStore.h"
 #include "platform/UserDefaults.h"
@@ -13,9 +14,23 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velmor::test {
+
+// What a failure says about the end of the session, nothing when it did not end one.
+inline std::optional<AuthenticationInvalidation> invalidationOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserAccountError& e) {
+        if (e.kind() == UserAccountError::Kind::authenticationInvalidated)
+            return e.invalidation();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
 
 // Answers every refresh after `delay` with `result` (or throws `failure`).
 class ScriptedRefresh : public SessionRefreshProviding {
