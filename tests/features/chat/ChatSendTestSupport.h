@@ -122,13 +122,7 @@ inline QJsonObject frameOf(const SendMessageRequest& request)
     return makeSendMessageFrame(request);
 }
 
-struct SendFixture {
-    QTemporaryDir folder;
-    platform::UserDefaults defaults{folder.filePath("defaults.json")};
-    std::shared_ptr<TokenStorage> tokens =
-        std::make_shared<TokenStorage>(std::make_shared<platform::MemorySecretStore>(), defaults);
-    std::shared_ptr<UserStorage> users = std::make_shared<UserStorage>(defaults);
-    SessionManager sessions{tokens, users};
+struct SendFixture : ChatSession {
     std::shared_ptr<RecordingStreamingService> service = std::make_shared<RecordingStreamingService>();
     MessageStreamCoordinator coordinator{service};
     std::shared_ptr<SendingThreadRepository> repository = std::make_shared<SendingThreadRepository>();

@@ -172,17 +172,14 @@ private:
     QString m_file;
 };
 
-// One signed-in user (unless told otherwise) and one chat.
-struct ChatFixture {
+// A session manager over in-memory secrets and a throwaway defaults file.
+struct ChatSession {
     QTemporaryDir folder;
     platform::UserDefaults defaults{folder.filePath("defaults.json")};
     std::shared_ptr<TokenStorage> tokens =
         std::make_shared<TokenStorage>(std::make_shared<platform::MemorySecretStore>(), defaults);
     std::shared_ptr<UserStorage> users = std::make_shared<UserStorage>(defaults);
     SessionManager sessions{tokens, users};
-    std::shared_ptr<FakeStreamingService> service = std::make_shared<FakeStreamingService>();
-    MessageStreamCoordinator coordinator{service};
-    std::shared_ptr<ScriptedThreadRepository> repository = std::make_shared<ScriptedThreadRepository>();
 
     void signIn(const QString& accessToken = "access-1")
     {
@@ -193,6 +190,14 @@ struct ChatFixture {
         session.userID = "u1";
         sessions.saveSession(session);
     }
+};
+
+// One signed-in user (unless told otherwise) and one chat.
+struct ChatFixture : ChatSession {
+    std::shared_ptr<FakeStreamingService> service = std::make_shared<FakeStreamingService>();
+    MessageStreamCoordinator coordinator{service};
+    std::shared_ptr<ScriptedThreadRepository> repository = std::make_shared<ScriptedThreadRepository>();
+
     ThreadModuleDependencies dependencies(const QString& userID = "u1") const
     {
         return ThreadModuleDependencies{userID, ThreadModuleUseCases::make(repository)};

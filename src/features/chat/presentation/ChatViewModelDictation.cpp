@@ -23,6 +23,21 @@ QString describe(const std::exception_ptr& error)
     }
 }
 
+// Runs `apply` on the chat's thread, unless the chat is gone by then.
+template <typename Apply>
+void postToChat(const QPointer<ChatViewModel>& self, Apply apply)
+{
+    if (!self)
+        return;
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, apply = std::move(apply)]() {
+            if (self)
+                apply(*self);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 void ChatViewModel::configureAudioRecorderCallbacks()
@@ -32,26 +47,10 @@ void ChatViewModel::configureAudioRecorderCallbacks()
     QPointer<ChatViewModel> self(this);
     // The recorder may report from its own thread: both hops land on this object's thread.
     m_audioRecorder->onLevelUpdate = [self](double level) {
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, level]() {
-                if (self)
-                    self->setAudioLevel(level);
-            },
-            Qt::QueuedConnection);
+        postToChat(self, [level](ChatViewModel& chat) { chat.setAudioLevel(level); });
     };
     m_audioRecorder->onSilenceTimeout = [self](QByteArray data) {
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, data]() {
-                if (self)
-                    self->beginTranscription(data);
-            },
-            Qt::QueuedConnection);
+        postToChat(self, [data](ChatViewModel& chat) { chat.beginTranscription(data); });
     };
 }
 
