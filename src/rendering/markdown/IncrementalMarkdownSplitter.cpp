@@ -118,7 +118,8 @@ const std::vector<MarkdownChunkMacNS>& IncrementalMarkdownSplitter::update(const
         const size_t firstItem = items.size();
         walkBlocks(documents.back().root(), tables.back(), m_chunkWidth, m_context, group, located.firstLine, items, true);
 
-        const QList<QStringView> segmentLines = lines.mid(located.firstLine, located.lastLine - located.firstLine + 1);
+        const std::span<const QStringView> segmentLines(lines.constData() + located.firstLine,
+                                                        size_t(located.lastLine - located.firstLine + 1));
         // cmark-gfm also ends lines at carriage returns; line numbers only match ours without them.
         if (std::any_of(segmentLines.begin(), segmentLines.end(), [](QStringView line) { return line.contains(QLatin1Char('\r')); }))
             continue;

@@ -41,7 +41,7 @@ struct SegmentScan {
 SegmentScan scanSegments(const QList<QStringView>& lines, bool markdownText = true, bool keepLeadingRun = false);
 
 /// For every line, whether the dash-line pass stood outside a fence when the line began.
-std::vector<bool> dashPassOutsideFence(const QList<QStringView>& lines);
+std::vector<bool> dashPassOutsideFence(std::span<const QStringView> lines);
 /// Whether a line (trimmed of spaces and tabs) is a dash line, which the dash-line pass
 /// replaces when its neighbours are blank.
 bool isDashLine(QStringView trimmed);

@@ -26,6 +26,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -160,7 +161,7 @@ public:
     // --- Dash lines ---------------------------------------------------------------------
     static QString normalizeDashLines(const QString& text);
     static std::optional<QChar> fenceCharacter(QStringView lineTrimmedOfSpaces);
-    static bool isIsolatedLine(const QList<QStringView>& lines, qsizetype index);
+    static bool isIsolatedLine(std::span<const QStringView> lines, qsizetype index);
 
     // --- Inline text, lists, prose runs -------------------------------------------------
     static AttributedText renderBlockInline(CmarkNode block, const InlineFormulaTable& formulas,

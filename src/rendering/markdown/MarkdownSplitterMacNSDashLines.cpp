@@ -64,10 +64,10 @@ void walkFences(std::span<const QStringView> lines, Visit&& visit)
 
 namespace markdown_detail {
 
-std::vector<bool> dashPassOutsideFence(const QList<QStringView>& lines)
+std::vector<bool> dashPassOutsideFence(std::span<const QStringView> lines)
 {
-    std::vector<bool> outside(size_t(lines.size()), true);
-    walkFences(std::span<const QStringView>(lines.constData(), size_t(lines.size())), [&](qsizetype i, bool inFence, const std::optional<QChar>&, QStringView) {
+    std::vector<bool> outside(lines.size(), true);
+    walkFences(lines, [&](qsizetype i, bool inFence, const std::optional<QChar>&, QStringView) {
         outside[size_t(i)] = !inFence;
     });
     return outside;
@@ -75,11 +75,9 @@ std::vector<bool> dashPassOutsideFence(const QList<QStringView>& lines)
 
 std::vector<bool> dashLinesToReplace(std::span<const QStringView> lines)
 {
-    const auto blankAt = [&](size_t k) { return k >= lines.size() || isBlank(lines[k]); };
     std::vector<bool> replace(lines.size(), false);
     walkFences(lines, [&](qsizetype i, bool inFence, const std::optional<QChar>& m, QStringView t) {
-        // Isolated: blank lines (or the edges) on both sides.
-        if (!m && !inFence && isDashLine(t) && (i == 0 || blankAt(size_t(i) - 1)) && blankAt(size_t(i) + 1))
+        if (!m && !inFence && isDashLine(t) && MarkdownSplitterMacNS::isIsolatedLine(lines, i))
             replace[size_t(i)] = true;
     });
     return replace;
@@ -121,11 +119,12 @@ std::optional<QChar> MarkdownSplitterMacNS::fenceCharacter(QStringView lineTrimm
     return c;
 }
 
-bool MarkdownSplitterMacNS::isIsolatedLine(const QList<QStringView>& lines, qsizetype index)
+bool MarkdownSplitterMacNS::isIsolatedLine(std::span<const QStringView> lines, qsizetype index)
 {
-    if (index > 0 && !isBlank(lines[index - 1]))
+    // Blank lines, or the edges, on both sides.
+    if (index > 0 && !isBlank(lines[size_t(index - 1)]))
         return false;
-    if (index + 1 < lines.size() && !isBlank(lines[index + 1]))
+    if (size_t(index + 1) < lines.size() && !isBlank(lines[size_t(index + 1)]))
         return false;
     return true;
 }

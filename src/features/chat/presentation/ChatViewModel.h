@@ -195,7 +195,6 @@ public:
     const std::shared_ptr<TranscribeJournalAudioUseCase>& transcribeUseCase() const { return m_transcribeUseCase; }
     VelmorAudioRecorder* audioRecorder() const { return m_audioRecorder.get(); }
     bool isRecordingTimerRunning() const;
-    const std::optional<MessageStreamListenerToken>& streamListenerToken() const { return m_streamListenerToken; }
     // Receives the text of each finished dictation; set by the composer.
     std::function<void(const QString&)> onTranscriptionCompleted;
 
@@ -462,8 +461,7 @@ public:
     QCoro::Task<> createThreadAndSend(Model model, PreparedOutgoingPayload payload, QString messageID,
                                       QString threadType, std::optional<QString> projectID, MessageMode mode,
                                       bool clearsComposer, QUuid submissionID);
-    QCoro::Task<bool> saveOutgoingUserMessage(QString threadID, QString messageID, Model model, QString text,
-                                              QString wrapper);
+    QCoro::Task<bool> saveOutgoingUserMessage(QString threadID, QString messageID, QString text, QString wrapper);
     void markThreadAwaitingReply(MessageMode mode);
 
     // Generation tools.

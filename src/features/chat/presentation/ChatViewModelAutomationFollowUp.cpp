@@ -7,6 +7,7 @@
 #include "features/chat/runtime/ChatThreadModuleRuntimeState.h"
 #include "features/chat/runtime/ChatThreadRecordMapping.h"
 #include "features/chat/runtime/ThreadMessageMerging.h"
+#include "features/documents/domain/TrimmedNonEmpty.h"
 #include "features/messages/domain/MessageStreamCoordinator.h"
 #include "features/threads/domain/ThreadModuleUseCases.h"
 #include "features/models/presentation/ModelModuleCoordinator.h"
@@ -15,13 +16,6 @@
 namespace velmor {
 
 namespace {
-
-std::optional<QString> nonBlank(const std::optional<QString>& value)
-{
-    if (!value || value->trimmed().isEmpty())
-        return std::nullopt;
-    return value->trimmed();
-}
 
 constexpr int automationProjectPageLimit = 30;
 constexpr int automationThreadPageLimit = 100;
@@ -47,12 +41,12 @@ ChatViewModel::makeInternalAutomationModelContext(const Model& model, const std:
         return std::nullopt;
     std::optional<QString> effort;
     if (assistantMessage && assistantMessage->reasoning)
-        effort = nonBlank(assistantMessage->reasoning->effort);
+        effort = trimmedNonEmpty(QStringView(assistantMessage->reasoning->effort));
     if (!effort)
-        effort = nonBlank(model.selectedReasoningEffort);
-    std::optional<QString> verbosity = assistantMessage ? nonBlank(assistantMessage->verbosity) : std::nullopt;
+        effort = trimmedNonEmpty(model.selectedReasoningEffort);
+    std::optional<QString> verbosity = assistantMessage ? trimmedNonEmpty(assistantMessage->verbosity) : std::nullopt;
     if (!verbosity)
-        verbosity = nonBlank(model.selectedVerbosity);
+        verbosity = trimmedNonEmpty(model.selectedVerbosity);
     context.reasoningEffort = model.matchingReasoningEffort(effort);
     context.verbosity = model.matchingVerbosity(verbosity);
     return context;
@@ -75,11 +69,11 @@ QCoro::Task<std::optional<QString>> ChatViewModel::automationProjectID(QString t
         co_return std::nullopt;
     // Copies first: a returned member would be moved from.
     if (m_thread && m_thread->threadID == trimmed) {
-        const std::optional<QString> projectID = nonBlank(m_thread->projectID);
+        const std::optional<QString> projectID = trimmedNonEmpty(m_thread->projectID);
         co_return projectID;
     }
     if (const auto cached = m_cachedThreadsMap.constFind(trimmed); cached != m_cachedThreadsMap.constEnd()) {
-        const std::optional<QString> projectID = nonBlank(cached->projectID);
+        const std::optional<QString> projectID = trimmedNonEmpty(cached->projectID);
         co_return projectID;
     }
     const std::optional<ChatThreadModuleDependencies> dependencies =
@@ -91,7 +85,7 @@ QCoro::Task<std::optional<QString>> ChatViewModel::automationProjectID(QString t
         std::shared_ptr<LoadThreadConversation> load = dependencies->useCases.conversation.load;
         const ThreadConversationSnapshot snapshot =
             co_await load->execute(dependencies->userID, trimmed, automationProjectPageLimit, std::optional<bool>(false));
-        projectID = nonBlank(snapshot.details.projectID);
+        projectID = trimmedNonEmpty(snapshot.details.projectID);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -254,8 +248,8 @@ QCoro::Task<bool> ChatViewModel::sendInternalAutomationMessage(QString payload, 
     request.userWrapper = QString();
     request.model = context.modelID;
     request.modelName = context.modelName;
-    request.reasoningEffort = nonBlank(context.reasoningEffort);
-    request.verbosity = nonBlank(context.verbosity);
+    request.reasoningEffort = trimmedNonEmpty(context.reasoningEffort);
+    request.verbosity = trimmedNonEmpty(context.verbosity);
     request.threadType = threadType;
     request.projectID = projectID;
     request.summaryUpdateInstant = updated.messageMode == MessageMode::task;

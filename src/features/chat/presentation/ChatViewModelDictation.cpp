@@ -10,19 +10,6 @@ namespace velmor {
 
 namespace {
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.localizedDescription();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // Runs `apply` on the chat's thread, unless the chat is gone by then.
 template <typename Apply>
 void postToChat(const QPointer<ChatViewModel>& self, Apply apply)
@@ -92,7 +79,7 @@ QCoro::Task<> ChatViewModel::startRecording()
     if (!self)
         co_return;
     if (failure) {
-        self->setRecordingState(AudioRecordingState::failed(describe(failure)));
+        self->setRecordingState(AudioRecordingState::failed(localizedDescription(failure)));
         co_return;
     }
     ++self->m_recordingGeneration;
@@ -195,7 +182,7 @@ QCoro::Task<> ChatViewModel::transcribeAudio(QByteArray data)
         self->setRecordingDuration(0);
         co_return;
     }
-    self->setRecordingState(AudioRecordingState::failed(describe(failure)));
+    self->setRecordingState(AudioRecordingState::failed(localizedDescription(failure)));
     // The failure shows for a moment, then the button is ready again, unless a new recording
     // has begun meanwhile.
     QTimer::singleShot(2000, self.data(), [self]() {

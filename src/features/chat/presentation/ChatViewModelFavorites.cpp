@@ -7,28 +7,17 @@
 #include "features/chat/runtime/ChatThreadModuleRuntimeState.h"
 #include "features/chat/runtime/ChatThreadRecordMapping.h"
 #include "features/chat/runtime/ChatThreadSupplementalRuntime.h"
+#include "features/documents/domain/TrimmedNonEmpty.h"
 #include "features/threads/domain/ThreadModuleDomainError.h"
 
 #include <algorithm>
 
 namespace velmor {
 
-namespace {
-
-std::optional<QString> trimmedOrNone(const std::optional<QString>& value)
-{
-    if (!value)
-        return std::nullopt;
-    const QString trimmed = value->trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
-
-} // namespace
-
 QString ChatViewModel::favoriteMessageKey(const Message& message)
 {
-    const QString base = trimmedOrNone(message.messageID).value_or(message.id);
-    const std::optional<QString> threadID = trimmedOrNone(message.threadID);
+    const QString base = trimmedNonEmpty(message.messageID).value_or(message.id);
+    const std::optional<QString> threadID = trimmedNonEmpty(message.threadID);
     return threadID ? *threadID + QLatin1Char('|') + base : base;
 }
 
@@ -76,8 +65,8 @@ std::optional<Message> ChatViewModel::findLocalMessage(const QString& threadID, 
 
 Message ChatViewModel::resolveFavoriteMessage(const Message& message) const
 {
-    const std::optional<QString> threadID = trimmedOrNone(message.threadID);
-    const std::optional<QString> messageID = trimmedOrNone(message.messageID);
+    const std::optional<QString> threadID = trimmedNonEmpty(message.threadID);
+    const std::optional<QString> messageID = trimmedNonEmpty(message.messageID);
     if (threadID && messageID)
         if (const std::optional<Message> local = findLocalMessage(*threadID, *messageID))
             return mergeFavoriteMessage(message, *local);
@@ -166,7 +155,7 @@ void ChatViewModel::loadFavoriteMessages(std::optional<QString> threadID, bool r
         setErrorMessage(text);
         return;
     }
-    const std::optional<QString> filter = trimmedOrNone(threadID);
+    const std::optional<QString> filter = trimmedNonEmpty(threadID);
     const bool resets = reset || filter != favoriteMessagesThreadFilter;
     const std::shared_ptr<ChatThreadSupplementalRuntime> runtime = ChatThreadSupplementalRuntime::runtime(this);
     if (m_isLoadingFavorites && runtime->favoritePageTask && favoriteMessagesThreadFilter == filter)
@@ -186,7 +175,7 @@ void ChatViewModel::loadFavoriteMessages(std::optional<QString> threadID, bool r
         return;
     if (!m_favoriteMessagesHasMore && !resets)
         return;
-    const std::optional<QString> cursor = resets ? std::nullopt : trimmedOrNone(m_favoriteMessagesNextCursor);
+    const std::optional<QString> cursor = resets ? std::nullopt : trimmedNonEmpty(m_favoriteMessagesNextCursor);
     const QUuid requestID = QUuid::createUuid();
     runtime->favoritePageRequestID = requestID;
     setIsLoadingFavorites(true);

@@ -13,11 +13,6 @@ namespace velmor {
 
 namespace {
 
-bool isBlank(const QString& text)
-{
-    return text.trimmed().isEmpty();
-}
-
 QString generationToolInstruction(const QString& tool, const QString& medium)
 {
     const QString quoted = u'"' + tool + u'"';

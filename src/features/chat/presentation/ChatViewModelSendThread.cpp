@@ -4,6 +4,7 @@
 #include "features/chat/runtime/ChatThreadModuleRuntimeState.h"
 #include "features/chat/runtime/ChatThreadRecordMapping.h"
 #include "features/chat/runtime/ThreadMessageMerging.h"
+#include "features/documents/domain/TrimmedNonEmpty.h"
 #include "features/messages/domain/MessageStreamCoordinator.h"
 #include "features/threads/domain/ThreadModuleUseCases.h"
 #include "platform/Error.h"
@@ -13,16 +14,6 @@
 namespace velmor {
 
 namespace {
-
-std::optional<QString> nonBlankTrimmed(const std::optional<QString>& value)
-{
-    if (!value)
-        return std::nullopt;
-    const QString trimmed = value->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
 
 bool sameUser(ChatViewModel* chat, const QString& userID)
 {
@@ -41,10 +32,9 @@ std::pair<QString, std::optional<QString>> ChatViewModel::threadTypeAndProjectID
     return {QStringLiteral("message"), std::nullopt};
 }
 
-QCoro::Task<bool> ChatViewModel::saveOutgoingUserMessage(QString threadID, QString messageID, Model model, QString text,
+QCoro::Task<bool> ChatViewModel::saveOutgoingUserMessage(QString threadID, QString messageID, QString text,
                                                          QString wrapper)
 {
-    Q_UNUSED(model)
     if (text.trimmed().isEmpty())
         co_return true; // an attachment-only send has nothing of its own to keep
     QPointer<ChatViewModel> self(this);
@@ -133,8 +123,8 @@ void ChatViewModel::writeSendFrame(const Model& model, const PreparedOutgoingPay
     request.userMessage = payload.userMessagePayload;
     request.userWrapper = payload.userWrapper;
     request.summaryUpdateInstant = mode == MessageMode::task;
-    request.reasoningEffort = nonBlankTrimmed(model.matchingReasoningEffort(model.selectedReasoningEffort));
-    request.verbosity = nonBlankTrimmed(model.matchingVerbosity(model.selectedVerbosity));
+    request.reasoningEffort = trimmedNonEmpty(model.matchingReasoningEffort(model.selectedReasoningEffort));
+    request.verbosity = trimmedNonEmpty(model.matchingVerbosity(model.selectedVerbosity));
     request.threadType = threadType;
     request.projectID = projectID;
     request.messageID = messageID;
@@ -151,7 +141,7 @@ QCoro::Task<> ChatViewModel::sendToThread(Thread thread, Model model, PreparedOu
         co_return;
     const QString target = thread.threadID;
     submission->bindThreadID(submissionID, target);
-    QCoro::Task<bool> save = saveOutgoingUserMessage(target, messageID, model, payload.visibleUserText,
+    QCoro::Task<bool> save = saveOutgoingUserMessage(target, messageID, payload.visibleUserText,
                                                      payload.userMessagePayload);
     const bool mayGoOn = co_await save;
     if (!self)
@@ -228,7 +218,7 @@ QCoro::Task<> ChatViewModel::createThreadAndSend(Model model, PreparedOutgoingPa
     self->resetWorkspaceAutomation(target);
     submission->bindThreadID(submissionID, target);
     QCoro::Task<bool> save =
-        self->saveOutgoingUserMessage(target, messageID, model, payload.visibleUserText, payload.userMessagePayload);
+        self->saveOutgoingUserMessage(target, messageID, payload.visibleUserText, payload.userMessagePayload);
     const bool mayGoOn = co_await save;
     if (!self)
         co_return;

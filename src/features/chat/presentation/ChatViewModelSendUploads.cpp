@@ -18,23 +18,6 @@
 
 namespace velmor {
 
-namespace {
-
-QString describe(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        return error.localizedDescription();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-} // namespace
-
 QString ChatViewModel::imageUploadFileName(const QImage& image)
 {
     // Every name carries a fresh suffix: two pictures both called "photo.jpg" are two files in
@@ -224,7 +207,7 @@ QCoro::Task<> ChatViewModel::runUpload(QPointer<ChatViewModel> self, QUuid reque
     if (failure) {
         if (isCurrent()) {
             //: 附件上传失败
-            self->finishSubmission(threadID, tr("Failed to upload attachments: %1").arg(describe(failure)));
+            self->finishSubmission(threadID, tr("Failed to upload attachments: %1").arg(localizedDescription(failure)));
         }
         complete();
         co_return;

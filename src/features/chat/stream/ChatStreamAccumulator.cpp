@@ -10,13 +10,11 @@ ChatStreamAccumulator::ChatStreamAccumulator()
 void ChatStreamAccumulator::appendContent(const QString& chunk)
 {
     m_contentStorage.append(chunk);
-    m_contentUnitCount += chunk.size();
 }
 
 void ChatStreamAccumulator::appendReasoning(const QString& chunk)
 {
     m_reasoningStorage.append(chunk);
-    m_reasoningUnitCount += chunk.size();
 }
 
 void ChatStreamAccumulator::cancelPresentationTask()
@@ -39,8 +37,6 @@ void ChatStreamAccumulator::reset()
     cancelPendingTasks();
     m_contentStorage.clear();
     m_reasoningStorage.clear();
-    m_contentUnitCount = 0;
-    m_reasoningUnitCount = 0;
     lastPresentedAt.reset();
     m_presentationModel->publishSnapshot(QString(), QString());
 }

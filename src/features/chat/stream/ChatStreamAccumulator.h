@@ -24,8 +24,8 @@ public:
 
     const QString& contentStorage() const { return m_contentStorage; }
     const QString& reasoningStorage() const { return m_reasoningStorage; }
-    qint64 contentUnitCount() const { return m_contentUnitCount; }
-    qint64 reasoningUnitCount() const { return m_reasoningUnitCount; }
+    qint64 contentUnitCount() const { return m_contentStorage.size(); }
+    qint64 reasoningUnitCount() const { return m_reasoningStorage.size(); }
 
     void appendContent(const QString& chunk);
     void appendReasoning(const QString& chunk);
@@ -37,7 +37,7 @@ public:
     // Cancels and clears both pending jobs.
     void cancelPendingTasks();
     void cancelPresentationTask();
-    // Cancels the pending jobs, empties both buffers and counts, forgets the last publication and
+    // Cancels the pending jobs, empties both buffers, forgets the last publication and
     // publishes the empty snapshot.
     void reset();
 
@@ -45,8 +45,6 @@ private:
     std::shared_ptr<ChatStreamPresentationModel> m_presentationModel;
     QString m_contentStorage;
     QString m_reasoningStorage;
-    qint64 m_contentUnitCount = 0;
-    qint64 m_reasoningUnitCount = 0;
 };
 
 } // namespace velmor

@@ -23,7 +23,6 @@ public:
     // `createIfMissing`, else null.
     std::shared_ptr<ChatStreamAccumulator> accumulator(const QString& streamKey, bool createIfMissing);
     void removeAccumulator(const QString& streamKey);
-    const QHash<QString, std::shared_ptr<ChatStreamAccumulator>>& accumulators() const { return m_accumulators; }
     void cancelAllPendingTasks();
 
 private:
