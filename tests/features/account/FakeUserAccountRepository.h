@@ -4,6 +4,7 @@
 // set, and can hold every answer until the test opens its gate.
 
 #include "features/account/domain/UserAccountRepositoryProtocol.h"
+#include "support/TestGate.h"
 
 #include <QCoro/QCoroSignal>
 #include <QObject>
@@ -14,25 +15,9 @@
 
 namespace velmor::test {
 
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    bool isOpen() const { return m_open; }
-    void open()
-    {
-        m_open = true;
-        emit opened();
-    }
-    QCoro::Task<> wait()
-    {
-        if (!m_open)
-            co_await qCoro(this, &Gate::opened);
-    }
-signals:
-    void opened();
-
-private:
-    bool m_open = false;
+// Closed until the test opens it.
+struct Gate : TestGate {
+    Gate() { isOpen = false; }
 };
 
 inline const QString demoUserID = QStringLiteral("65a1b2c3d4e5f60718293a4b");
@@ -145,7 +130,7 @@ private:
     QCoro::Task<> hold()
     {
         if (auto g = gate)
-            co_await g->wait();
+            co_await g->pass();
     }
 };
 

@@ -38,7 +38,7 @@ class FavoritesRepository : public ScriptedThreadRepository {
 public:
     QList<ThreadFavoriteMessagesPage> pages;
     QList<int> limits;
-    Hold hold;
+    TestGate hold;
 
     QCoro::Task<ThreadFavoriteMessagesPage> loadFavoriteMessages(QString, std::optional<QString>, int limit,
                                                                  std::optional<ThreadFavoriteCursor>,
@@ -52,7 +52,7 @@ public:
     }
 
     QStringList marks;
-    Hold markHold;
+    TestGate markHold;
     bool failMarks = false;
     QCoro::Task<ConversationThreadMessageUserState> favoriteMessage(QString user, QString threadID, QString messageID,
                                                                     platform::CancellationToken) override

@@ -36,7 +36,7 @@ public:
     int loads = 0;
     std::function<ThreadMessagePage(std::optional<ThreadMessageCursor>)> olderPage;
     QStringList deleted;
-    Hold deleteHold;
+    TestGate deleteHold;
     bool failDelete = false;
 
     QCoro::Task<ThreadConversationSnapshot> loadConversation(QString user, QString threadID, std::optional<bool> refresh,

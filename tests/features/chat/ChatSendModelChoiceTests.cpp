@@ -26,7 +26,7 @@ Model catalogueModel(const QString& id, const QString& name)
 struct Catalogue {
     QList<Model> models{catalogueModel("m-a", "alpha"), catalogueModel("m-b", "beta")};
     std::optional<Model> defaultModel;
-    QHash<QString, std::shared_ptr<Hold>> holds;
+    QHash<QString, std::shared_ptr<TestGate>> holds;
 
     std::function<QCoro::Task<std::optional<Model>>(std::optional<QString>)> lookup()
     {
@@ -34,7 +34,7 @@ struct Catalogue {
             if (!id)
                 co_return defaultModel;
             const QString key = *id;
-            if (const std::shared_ptr<Hold> hold = holds.value(key)) {
+            if (const std::shared_ptr<TestGate> hold = holds.value(key)) {
                 QCoro::Task<> wait = hold->pass();
                 co_await wait;
             }
@@ -95,7 +95,7 @@ TEST(ChatSendModelChoiceTest, ASlowLookupForAThreadLeftMeanwhileNeverLands)
 {
     SendFixture f;
     Catalogue catalogue;
-    catalogue.holds.insert("m-a", std::make_shared<Hold>());
+    catalogue.holds.insert("m-a", std::make_shared<TestGate>());
     catalogue.holds["m-a"]->isOpen = false;
     f.chat->modelLookup = catalogue.lookup();
     f.chat->adoptMessageModel("m-a", writtenBy("m-a", "low", std::nullopt)); // thread 1, slow

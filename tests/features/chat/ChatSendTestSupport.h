@@ -27,9 +27,9 @@ public:
 
 class SendingThreadRepository : public ScriptedThreadRepository {
 public:
-    Hold createHold;
-    Hold persistHold;
-    Hold uploadHold;
+    TestGate createHold;
+    TestGate persistHold;
+    TestGate uploadHold;
     bool failCreate = false;
     bool failPersist = false;
     bool failUpload = false;

@@ -52,15 +52,13 @@ private:
     MessageStreamingCallbacks m_callbacks;
 };
 
-using Hold = TestGate;
-
 // Only conversation loads and share links are served; anything else fails.
 class ScriptedThreadRepository : public ThreadRepositoryProtocol {
 public:
     std::function<ThreadConversationSnapshot(const QString& threadID)> conversation;
-    Hold conversationHold;
+    TestGate conversationHold;
     QStringList shareCalls;
-    Hold shareHold;
+    TestGate shareHold;
     std::optional<AuthError> shareFailure;
 
     QCoro::Task<ThreadConversationSnapshot> loadConversation(QString, QString threadID, std::optional<bool>, int,

@@ -23,8 +23,6 @@
 
 namespace velmor::test {
 
-using Gate = TestGate;
-
 // The real repository, with the message and metadata writes observable: each call is recorded,
 // may be held on a gate, and may be made to fail.
 class ObservedRepository : public ThreadRepositoryProtocol {
@@ -32,7 +30,7 @@ public:
     explicit ObservedRepository(std::shared_ptr<DefaultThreadRepository> inner) : m_inner(std::move(inner)) {}
 
     QStringList calls;
-    Gate markGate, metadataGate, persistGate;
+    TestGate markGate, metadataGate, persistGate;
     bool failMark = false;
     qsizetype count(const QString& operation) const
     {

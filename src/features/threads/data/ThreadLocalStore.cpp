@@ -213,6 +213,17 @@ std::optional<ConversationThreadDetails> readThreadRow(const SqlStatement& row, 
     return details;
 }
 
+// The user's thread, hidden or not; nothing when it is not cached for the user.
+std::optional<ConversationThreadDetails> readThread(const QSqlDatabase& database, const QString& userID,
+                                                    const QString& threadID)
+{
+    SqlStatement rows(database, StoreFetches::thread);
+    rows.bind(QStringLiteral(":userID"), userID).bind(QStringLiteral(":threadID"), threadID).exec();
+    if (!rows.next())
+        return std::nullopt;
+    return readThreadRow(rows, ThreadColumns(rows.query().record()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Message rows
 
@@ -517,12 +528,7 @@ QCoro::Task<std::optional<ConversationThreadDetails>> ThreadLocalStore::fetchThr
     QString userID, QString threadID, platform::CancellationToken cancel)
 {
     throwIfCancelled(cancel);
-    SqlStatement rows(readConnection(), StoreFetches::thread);
-    rows.bind(QStringLiteral(":userID"), userID).bind(QStringLiteral(":threadID"), threadID).exec();
-    std::optional<ConversationThreadDetails> details;
-    if (rows.next())
-        details = readThreadRow(rows, ThreadColumns(rows.query().record()));
-    co_return details;
+    co_return readThread(readConnection(), userID, threadID);
 }
 
 QCoro::Task<std::optional<ConversationThreadDetails>> ThreadLocalStore::modifyThreadDetails(
@@ -533,13 +539,7 @@ QCoro::Task<std::optional<ConversationThreadDetails>> ThreadLocalStore::modifyTh
     auto job = [userID = std::move(userID), threadID = std::move(threadID), change = std::move(change),
                 cancel](QSqlDatabase& database, StoreChangeSet& changes) -> std::optional<ConversationThreadDetails> {
         throwIfCancelled(cancel);
-        std::optional<ConversationThreadDetails> details;
-        {
-            SqlStatement rows(database, StoreFetches::thread);
-            rows.bind(QStringLiteral(":userID"), userID).bind(QStringLiteral(":threadID"), threadID).exec();
-            if (rows.next())
-                details = readThreadRow(rows, ThreadColumns(rows.query().record()));
-        }
+        std::optional<ConversationThreadDetails> details = readThread(database, userID, threadID);
         if (!details || !change(*details))
             return details;
         ThreadRowWriter(database).upsert(userID, ConversationThreadSummary::fromDetails(*details), changes);
