@@ -76,13 +76,6 @@ void MainView::showEvent(QShowEvent* event)
         m_sysConfig->setGeometrySize(QSizeF(size()));
 }
 
-void MainView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (m_guideOverlay->isVisible())
-        m_guideOverlay->setGeometry(rect());
-}
-
 void MainView::refreshContent()
 {
     if (!m_appViewModel || !m_threadModule)

@@ -104,9 +104,8 @@ void FeatureGuideOverlay::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor dim(0, 0, 0, 128);
-    painter.fillRect(rect(), dim);
-    painter.fillPath(holeShapePath(rect(), step->highlightFrame, 8), dim);
+    // One fill of the shape with its hole: the highlighted control stays undimmed.
+    painter.fillPath(holeShapePath(rect(), step->highlightFrame, 8), QColor(0, 0, 0, 128));
 }
 
 } // namespace velmor

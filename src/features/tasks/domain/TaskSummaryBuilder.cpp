@@ -385,7 +385,9 @@ void TaskSummaryBuilder::handleReasoningDelta(const QJsonObject& event)
         return;
     m_reasoningText += text;
     m_reasoningSegment += text;
-    updateSummary();
+    // A running segment is no timeline entry until it is done: the timeline, rebuilt whole from
+    // every record, is left alone while reasoning streams.
+    refreshSummary();
 }
 
 void TaskSummaryBuilder::handleReasoningDone()
@@ -498,6 +500,12 @@ void TaskSummaryBuilder::handleTaskCancelled(const QJsonObject& event)
 
 void TaskSummaryBuilder::updateSummary()
 {
+    refreshSummary();
+    updateTimeline();
+}
+
+void TaskSummaryBuilder::refreshSummary()
+{
     TaskSummary s;
     s.task = makeTaskInfo();
     s.usage = makeUsage();
@@ -510,7 +518,6 @@ void TaskSummaryBuilder::updateSummary()
     s.stats = Stats{m_eventCount, qint64(m_contentRecords.size()), qint64(m_toolCallRecords.size())};
     m_taskSummary = std::move(s);
     emit taskSummaryChanged();
-    updateTimeline();
 }
 
 TaskInfo TaskSummaryBuilder::makeTaskInfo() const

@@ -92,6 +92,10 @@ private:
     void handleTaskCancelled(const QJsonObject& event);
 
     void updateSummary();
+
+    // The summary alone, without rebuilding the timeline.
+
+    void refreshSummary();
     void updateTimeline();
     void appendEventTimeline(QList<TimelineEvent>& events) const;
     void appendRecordTimeline(QList<TimelineEvent>& events) const;
