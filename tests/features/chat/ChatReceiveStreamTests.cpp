@@ -156,6 +156,18 @@ TEST(ChatReceiveDispatchTest, EventsChangeTheirThreadsCopies)
              EXPECT_EQ(f.chat->createContentStatus(), CreateContentStatus::createImage);
              EXPECT_EQ(f.chat->thread()->createContentStatus, CreateContentStatus::content);
          }},
+        {"tool call of a cached thread leaves the open thread alone",
+         [](ReceiveFixture& f) { f.stream("t2", "tools_call", std::nullopt, object({{"type", "response.tool_call"}})); },
+         [](ReceiveFixture& f) {
+             EXPECT_EQ(f.cached("t2").taskSummaryBuilder->rawEventCount(), 1);
+             settle();
+             EXPECT_EQ(f.chat->thread()->threadID, "t1");
+             EXPECT_FALSE(f.chat->errorMessage()) << "no reload was tried";
+         }},
+        {"tool call of the open thread reloads it",
+         [](ReceiveFixture& f) { f.stream("t1", "tools_call", std::nullopt, object({{"type", "response.tool_call"}})); },
+         // The scripted service has no conversation to give: the reload's failure shows.
+         [](ReceiveFixture& f) { EXPECT_TRUE(eventually([&] { return f.chat->errorMessage().has_value(); })); }},
         {"unknown content type only reaches the task summary",
          [](ReceiveFixture& f) { f.stream("t1", "mystery", std::nullopt, object({{"type", "mystery"}})); },
          [](ReceiveFixture& f) {

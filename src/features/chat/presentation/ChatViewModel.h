@@ -291,6 +291,8 @@ public:
     void applyStreamTaskEvent(const QString& threadID, const QJsonObject& event);
 
     // The open thread with that ID, else the cached copy.
+    // The open or a cached thread of that ID, without copying it.
+    bool knowsThread(const QString& threadID) const;
     std::optional<Thread> lookupThread(const QString& threadID) const;
     static bool hasActiveStreamState(const std::optional<Thread>& thread);
 

@@ -160,7 +160,7 @@ void ChatViewModel::handleNewAssistantMessage(const MessageResponse& response)
     if (!response.threadID || !response.messageID)
         return;
     const QString threadID = *response.threadID;
-    if (!m_cachedThreadsMap.contains(threadID) && !(m_thread && m_thread->threadID == threadID))
+    if (!knowsThread(threadID))
         return;
     Message message = serviceAssistantMessage(response, now());
     const std::shared_ptr<ChatThreadModuleRuntimeState> state = ChatThreadModuleRuntimeStateStore::runtimeState(this);

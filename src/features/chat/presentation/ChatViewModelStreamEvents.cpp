@@ -143,6 +143,11 @@ void ChatViewModel::changeThreadCopies(const QString& threadID, const std::funct
     }
 }
 
+bool ChatViewModel::knowsThread(const QString& threadID) const
+{
+    return (m_thread && m_thread->threadID == threadID) || m_cachedThreadsMap.contains(threadID);
+}
+
 std::optional<Thread> ChatViewModel::lookupThread(const QString& threadID) const
 {
     if (m_thread && m_thread->threadID == threadID)
@@ -193,7 +198,7 @@ void ChatViewModel::handleStartStream(const QString& threadID)
 void ChatViewModel::handleStreamContent(const QString& threadID, const QString& type, const QJsonObject& event,
                                         const std::optional<QString>& content)
 {
-    if (!lookupThread(threadID))
+    if (!knowsThread(threadID))
         return;
     if (type == QLatin1String("content")) {
         streamPresenter().appendContentChunk(threadID, content);
@@ -201,7 +206,10 @@ void ChatViewModel::handleStreamContent(const QString& threadID, const QString& 
         streamPresenter().appendReasoningChunk(threadID, content);
     } else if (type == QLatin1String("tools_call")) {
         applyStreamTaskEvent(threadID, event);
-        reloadThread(threadID, true);
+        // Only the open thread is reloaded: a reload publishes its thread as the open one, and a
+        // background thread's tool call must not take the user's chat away.
+        if (m_thread && m_thread->threadID == threadID)
+            reloadThread(threadID, true);
     } else if (const std::optional<CreateContentStatus> status = toolStatus(type)) {
         applyStreamTaskEvent(threadID, event);
         setCreateContentStatus(*status);

@@ -40,10 +40,9 @@ QStringList searchDirectiveQueries(QStringView text)
 {
     QStringList queries;
     for (const QString& line : replytext::splitLines(text)) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.toUpper().startsWith(searchPrefix))
+        if (!isSearchDirectiveLine(line))
             continue;
-        const QString query = trimmed.mid(searchPrefix.size()).trimmed();
+        const QString query = line.trimmed().mid(searchPrefix.size()).trimmed();
         if (!query.isEmpty() && !queries.contains(query))
             queries.append(query);
     }

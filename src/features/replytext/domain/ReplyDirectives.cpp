@@ -20,12 +20,10 @@ QString collapseBlankLineRuns(QStringView text)
     return kept.join(QLatin1Char('\n'));
 }
 
-namespace {
-bool isSearchDirectiveLine(const QString& line)
+bool isSearchDirectiveLine(QStringView line)
 {
-    return line.trimmed().toUpper().startsWith(QLatin1String("##SEARCH:"));
+    return line.trimmed().startsWith(QLatin1String("##SEARCH:"), Qt::CaseInsensitive);
 }
-} // namespace
 
 QString stripSearchDirectiveLines(QStringView text)
 {
