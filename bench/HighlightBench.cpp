@@ -13,12 +13,13 @@
 #include "support/MedianReporter.h"
 
 #include <benchmark/benchmark.h>
+#include "support/CmarkFloor.h"
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 
 using namespace velmor;
 
@@ -103,19 +104,9 @@ int main() { return 0; }
 
 void BM_FloorCmarkParse30K(benchmark::State& state)
 {
-    cmark_gfm_core_extensions_ensure_registered();
     const QByteArray text = markdownReply();
-    for (auto _ : state) {
-        cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART);
-        for (const char* name : {"table", "strikethrough", "tasklist"})
-            if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-                cmark_parser_attach_syntax_extension(parser, extension);
-        cmark_parser_feed(parser, text.constData(), size_t(text.size()));
-        cmark_node* document = cmark_parser_finish(parser);
-        benchmark::DoNotOptimize(document);
-        cmark_node_free(document);
-        cmark_parser_free(parser);
-    }
+    for (auto _ : state)
+        bench::cmarkParse(text);
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_FloorCmarkParse30K)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -170,7 +161,6 @@ BENCHMARK(BM_HighlightCpp20K)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Re
 void BM_HighlightAgainstFloorInterleaved(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    cmark_gfm_core_extensions_ensure_registered();
     const QByteArray text = markdownReply();
     const QString code = cppSource();
     auto highlighter = RuleBasedHighlighter::create(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -178,15 +168,7 @@ void BM_HighlightAgainstFloorInterleaved(benchmark::State& state)
     Clock::duration floor{}, highlight{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART);
-        for (const char* name : {"table", "strikethrough", "tasklist"})
-            if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-                cmark_parser_attach_syntax_extension(parser, extension);
-        cmark_parser_feed(parser, text.constData(), size_t(text.size()));
-        cmark_node* document = cmark_parser_finish(parser);
-        benchmark::DoNotOptimize(document);
-        cmark_node_free(document);
-        cmark_parser_free(parser);
+        bench::cmarkParse(text);
         const auto t1 = Clock::now();
         {
             const auto result = highlighter->highlight(code, QStringLiteral("cpp"));

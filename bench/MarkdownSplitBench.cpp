@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHash>
 
+#include "support/CmarkFloor.h"
 #include "support/MedianReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -19,8 +20,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
-#include <set>
 
 using namespace velmor;
 
@@ -95,23 +94,11 @@ MarkdownRenderContext& context()
     return ctx;
 }
 
-void cmarkParse(const QByteArray& utf8)
-{
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_SMART);
-    for (const char* name : {"table", "strikethrough", "tasklist"})
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
-    cmark_node* document = cmark_parser_finish(parser);
-    benchmark::DoNotOptimize(document);
-    cmark_node_free(document);
-    cmark_parser_free(parser);
-}
-
 void BM_CmarkParseFloor(benchmark::State& state)
 {
     cmark_gfm_core_extensions_ensure_registered();
     for (auto _ : state)
-        cmarkParse(reply().toUtf8()); // the split starts from a QString too
+        bench::cmarkParse(reply().toUtf8()); // the split starts from a QString too
     state.SetBytesProcessed(state.iterations() * reply().size());
 }
 BENCHMARK(BM_CmarkParseFloor)->Unit(benchmark::kMicrosecond);
@@ -134,7 +121,7 @@ void BM_SplitAgainstFloorInterleaved(benchmark::State& state)
     Clock::duration floor{}, split{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        cmarkParse(reply().toUtf8());
+        bench::cmarkParse(reply().toUtf8());
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(MarkdownSplitterMacNS::split(reply(), 600, true, context()));
         const auto t2 = Clock::now();
