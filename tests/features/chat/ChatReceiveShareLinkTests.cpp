@@ -10,28 +10,10 @@
 using namespace velmor;
 using namespace velmor::test;
 
-namespace {
-
-class PermanentShareRepository : public ScriptedThreadRepository {
-public:
-    QCoro::Task<ConversationThreadShareLink> createShareLinkWithoutExpiry(QString, QString threadID,
-                                                                          platform::CancellationToken) override
-    {
-        shareCalls << "create " + threadID + " forever";
-        co_await shareHold.pass();
-        ConversationThreadShareLink link;
-        link.shareID = "share-" + threadID;
-        link.shareToken = "token-" + QString::number(shareCalls.size());
-        co_return link;
-    }
-};
-
-} // namespace
-
 TEST(ChatReceiveShareLinkTest, ALinkWithoutExpiryIsPublishedCachedAndReportedForTheLatestRequestOnly)
 {
     ChatFixture fixture;
-    auto repository = std::make_shared<PermanentShareRepository>();
+    auto repository = std::make_shared<ScriptedThreadRepository>();
     fixture.repository = repository;
     auto chat = fixture.makeChat();
     ChatThreadModuleRuntimeStateStore::runtimeState(chat.get())->updateDependencies(fixture.dependencies());

@@ -69,10 +69,10 @@ public:
             throw AuthError::unknown();
         co_return conversation(threadID);
     }
-    QCoro::Task<ConversationThreadShareLink> createShareLink(QString, QString threadID, qint64 lifetime,
+    QCoro::Task<ConversationThreadShareLink> createShareLink(QString, QString threadID, std::optional<qint64> lifetime,
                                                              platform::CancellationToken) override
     {
-        shareCalls << "create " + threadID + " " + QString::number(lifetime);
+        shareCalls << "create " + threadID + " " + (lifetime ? QString::number(*lifetime) : QStringLiteral("forever"));
         co_await shareHold.pass();
         if (shareFailure)
             throw *shareFailure;

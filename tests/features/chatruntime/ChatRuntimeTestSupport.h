@@ -146,7 +146,8 @@ public:
     {
         return m_inner->loadFavoriteMessages(userID, threadID, pageSize, cursor, c);
     }
-    QCoro::Task<ConversationThreadShareLink> createShareLink(QString userID, QString threadID, qint64 expiresInSeconds,
+    QCoro::Task<ConversationThreadShareLink> createShareLink(QString userID, QString threadID,
+                                                             std::optional<qint64> expiresInSeconds,
                                                              platform::CancellationToken c) override
     {
         return m_inner->createShareLink(userID, threadID, expiresInSeconds, c);

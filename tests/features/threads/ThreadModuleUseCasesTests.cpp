@@ -153,10 +153,12 @@ public:
                      .arg(text(cursor ? std::optional<QString>(cursor->rawValue) : std::nullopt));
         co_return ThreadFavoriteMessagesPage{};
     }
-    QCoro::Task<ConversationThreadShareLink> createShareLink(QString userID, QString threadID, qint64 expiresInSeconds,
+    QCoro::Task<ConversationThreadShareLink> createShareLink(QString userID, QString threadID,
+                                                             std::optional<qint64> expiresInSeconds,
                                                              platform::CancellationToken) override
     {
-        calls << QStringLiteral("createShareLink %1 %2 %3").arg(userID, threadID).arg(expiresInSeconds);
+        calls << QStringLiteral("createShareLink %1 %2 %3")
+                     .arg(userID, threadID, expiresInSeconds ? QString::number(*expiresInSeconds) : QStringLiteral("forever"));
         co_return ConversationThreadShareLink{};
     }
     QCoro::Task<void> deleteShareLink(QString userID, QString threadID, platform::CancellationToken) override
@@ -324,6 +326,9 @@ TEST(ThreadModuleUseCasesTest, InputIsCheckedAndCleanedBeforeTheRepository)
          K::missingUserID},
         {"share link", [](auto& u) { return finished(u.sharing.create->execute("u1", " t1", 3600)); },
          QStringLiteral("createShareLink u1 t1 3600")},
+        {"share link without expiry",
+         [](auto& u) { return finished(u.sharing.create->execute("u1", "t1", std::nullopt)); },
+         QStringLiteral("createShareLink u1 t1 forever")},
     };
 
     for (const Case& c : cases) {

@@ -75,8 +75,7 @@ QCoro::Task<> ChatViewModel::runShareLinkCreation(QPointer<ChatViewModel> self, 
             throw ThreadModuleDomainError::missingUserID();
         // The use case checks the IDs and the lifetime before it asks the service.
         QCoro::Task<ConversationThreadShareLink> request =
-            lifetimeSeconds ? create->execute(dependencies.userID, threadID, *lifetimeSeconds, cancel)
-                            : create->executeWithoutExpiry(dependencies.userID, threadID, cancel);
+            create->execute(dependencies.userID, threadID, lifetimeSeconds, cancel);
         ConversationThreadShareLink link = co_await request;
         if (cancel.isCancelled())
             throw CancelledError();

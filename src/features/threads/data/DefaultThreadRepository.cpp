@@ -441,20 +441,11 @@ QCoro::Task<ThreadFavoriteMessagesPage> DefaultThreadRepository::loadFavoriteMes
 // Sharing.
 
 QCoro::Task<ConversationThreadShareLink> DefaultThreadRepository::createShareLink(QString userID, QString threadID,
-                                                                                  qint64 expiresInSeconds,
+                                                                                  std::optional<qint64> expiresInSeconds,
                                                                                   platform::CancellationToken cancel)
 {
     auto self = shared_from_this();
     const ConversationThreadShareLinkResponseDTO response = co_await m_api->createShareLink(threadID, expiresInSeconds);
-    throwIfCancelled(cancel);
-    co_return mapShareLink(response);
-}
-
-QCoro::Task<ConversationThreadShareLink> DefaultThreadRepository::createShareLinkWithoutExpiry(
-    QString userID, QString threadID, platform::CancellationToken cancel)
-{
-    auto self = shared_from_this();
-    const ConversationThreadShareLinkResponseDTO response = co_await m_api->createShareLink(threadID, std::nullopt);
     throwIfCancelled(cancel);
     co_return mapShareLink(response);
 }

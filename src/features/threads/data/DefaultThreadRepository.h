@@ -100,9 +100,8 @@ public:
                                                                  platform::CancellationToken cancel = {}) override;
 
     // Sharing. Nothing is cached.
-    QCoro::Task<ConversationThreadShareLink> createShareLinkWithoutExpiry(QString userID, QString threadID,
-                                                                          platform::CancellationToken cancel = {}) override;
-    QCoro::Task<ConversationThreadShareLink> createShareLink(QString userID, QString threadID, qint64 expiresInSeconds,
+    QCoro::Task<ConversationThreadShareLink> createShareLink(QString userID, QString threadID,
+                                                             std::optional<qint64> expiresInSeconds,
                                                              platform::CancellationToken cancel = {}) override;
     QCoro::Task<void> deleteShareLink(QString userID, QString threadID,
                                       platform::CancellationToken cancel = {}) override;

@@ -208,29 +208,14 @@ QCoro::Task<ThreadFavoriteMessagesPage> LoadConversationThreadFavoriteMessages::
 }
 
 QCoro::Task<ConversationThreadShareLink> CreateConversationThreadShareLink::execute(
-    QString userID, QString threadID, qint64 expiresInSeconds, platform::CancellationToken cancel) const
+    QString userID, QString threadID, std::optional<qint64> expiresInSeconds, platform::CancellationToken cancel) const
 {
     auto repository = m_repository;
     const QString user = Checks::userID(userID);
     const QString thread = Checks::threadID(threadID);
-    if (expiresInSeconds <= 0)
+    if (expiresInSeconds && *expiresInSeconds <= 0)
         throw ThreadSupplementalDomainError::invalidShareExpiration();
     co_return co_await repository->createShareLink(user, thread, expiresInSeconds, cancel);
-}
-
-QCoro::Task<ConversationThreadShareLink> ThreadSharingRepositoryProtocol::createShareLinkWithoutExpiry(
-    QString, QString, platform::CancellationToken)
-{
-    throw ThreadSupplementalDomainError::invalidShareExpiration();
-}
-
-QCoro::Task<ConversationThreadShareLink> CreateConversationThreadShareLink::executeWithoutExpiry(
-    QString userID, QString threadID, platform::CancellationToken cancel) const
-{
-    auto repository = m_repository;
-    const QString user = Checks::userID(userID);
-    const QString thread = Checks::threadID(threadID);
-    co_return co_await repository->createShareLinkWithoutExpiry(user, thread, cancel);
 }
 
 QCoro::Task<void> DeleteConversationThreadShareLink::execute(QString userID, QString threadID,

@@ -189,12 +189,11 @@ public:
 class CreateConversationThreadShareLink : public ThreadModuleUseCase<ThreadSharingRepositoryProtocol> {
 public:
     using ThreadModuleUseCase::ThreadModuleUseCase;
-    // A lifetime of 0 or less fails with invalidShareExpiration.
-    QCoro::Task<ConversationThreadShareLink> execute(QString userID, QString threadID, qint64 expiresInSeconds,
+    // No lifetime: a link that never expires. A lifetime of 0 or less fails with
+    // invalidShareExpiration.
+    QCoro::Task<ConversationThreadShareLink> execute(QString userID, QString threadID,
+                                                     std::optional<qint64> expiresInSeconds,
                                                      platform::CancellationToken cancel = {}) const;
-    // A link that never expires.
-    QCoro::Task<ConversationThreadShareLink> executeWithoutExpiry(QString userID, QString threadID,
-                                                                  platform::CancellationToken cancel = {}) const;
 };
 
 class DeleteConversationThreadShareLink : public ThreadModuleUseCase<ThreadSharingRepositoryProtocol> {

@@ -131,13 +131,10 @@ public:
 class ThreadSharingRepositoryProtocol {
 public:
     virtual ~ThreadSharingRepositoryProtocol() = default;
+    // No lifetime: a link that never expires.
     virtual QCoro::Task<ConversationThreadShareLink> createShareLink(QString userID, QString threadID,
-                                                                     qint64 expiresInSeconds,
+                                                                     std::optional<qint64> expiresInSeconds,
                                                                      platform::CancellationToken cancel = {}) = 0;
-    // A link without an expiry. Repositories that cannot make one refuse with
-    // ThreadSupplementalDomainError::invalidShareExpiration.
-    virtual QCoro::Task<ConversationThreadShareLink> createShareLinkWithoutExpiry(QString userID, QString threadID,
-                                                                                  platform::CancellationToken cancel = {});
     virtual QCoro::Task<void> deleteShareLink(QString userID, QString threadID,
                                               platform::CancellationToken cancel = {}) = 0;
 };
