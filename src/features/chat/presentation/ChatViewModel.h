@@ -638,6 +638,7 @@ private:
     // Advances with every started recording; the recording whose audio went to the transcription.
     quint64 m_recordingGeneration = 0;
     quint64 m_transcribedGeneration = 0;
+    std::shared_ptr<ChatPollingRun> m_pollingRun; // the running poll of the open thread, if any
     std::optional<MessageStreamListenerToken> m_streamListenerToken;
     QMetaObject::Connection m_realtimeObserver;
     QMetaObject::Connection m_browserViewModelObserver;

@@ -27,20 +27,11 @@ struct ChatPollingRun {
         pause.cancel();
     }
 };
-using PollingRun = ChatPollingRun;
-
 namespace {
 
 const QString runningTaskStatus = QStringLiteral("intask");
 constexpr int polledPageLimit = 30;
 constexpr int olderPageSize = 30;
-
-// At most one polling run per chat, keyed by the chat's identity (never holding the chat).
-QHash<const QObject*, std::shared_ptr<PollingRun>>& pollingTable()
-{
-    static QHash<const QObject*, std::shared_ptr<PollingRun>> table;
-    return table;
-}
 
 } // namespace
 
@@ -303,54 +294,40 @@ QCoro::Task<> ChatViewModel::performDeletion(QPointer<ChatViewModel> self, ChatT
 
 std::optional<QString> ChatViewModel::polledThreadID() const
 {
-    const auto found = pollingTable().constFind(this);
-    if (found == pollingTable().constEnd() || (*found)->cancelled)
+    if (!m_pollingRun || m_pollingRun->cancelled)
         return std::nullopt;
-    return (*found)->threadID;
+    return m_pollingRun->threadID;
 }
 
 void ChatViewModel::updateThreadPolling()
 {
     if (!m_thread)
         return;
-    auto& table = pollingTable();
     if (m_thread->status == runningTaskStatus) {
-        const auto found = table.constFind(this);
-        if (found != table.constEnd()) {
-            if ((*found)->threadID == m_thread->threadID && !(*found)->cancelled)
+        if (m_pollingRun) {
+            if (m_pollingRun->threadID == m_thread->threadID && !m_pollingRun->cancelled)
                 return;
-            (*found)->cancel();
+            m_pollingRun->cancel();
         }
-        auto run = std::make_shared<PollingRun>();
+        // At most one run per chat; the run never holds the chat.
+        auto run = std::make_shared<ChatPollingRun>();
         run->threadID = m_thread->threadID;
-        table.insert(this, run);
-        // A chat that goes away takes its entry with it.
-        connect(this, &QObject::destroyed, [key = static_cast<const QObject*>(this), weak = std::weak_ptr(run)]() {
-            const auto entry = pollingTable().constFind(key);
-            if (entry != pollingTable().constEnd() && *entry == weak.lock())
-                pollingTable().remove(key);
-        });
+        m_pollingRun = run;
         QCoro::Task<> task = pollRunningThread(QPointer<ChatViewModel>(this), run, true);
         Q_UNUSED(task) // runs on; cancelled through its run
-    } else {
-        const auto found = table.find(this);
-        if (found != table.end()) {
-            (*found)->cancel();
-            table.erase(found);
-        }
+    } else if (m_pollingRun) {
+        m_pollingRun->cancel();
+        m_pollingRun.reset();
     }
 }
 
-QCoro::Task<> ChatViewModel::pollRunningThread(QPointer<ChatViewModel> self, std::shared_ptr<PollingRun> run,
+QCoro::Task<> ChatViewModel::pollRunningThread(QPointer<ChatViewModel> self, std::shared_ptr<ChatPollingRun> run,
                                                bool firstPoll)
 {
     const auto finishRun = [&]() {
-        if (!self)
-            return;
-        const auto entry = pollingTable().constFind(self.data());
-        // Only this run's own entry: a newer run of the chat keeps its place.
-        if (entry != pollingTable().constEnd() && *entry == run)
-            pollingTable().remove(self.data());
+        // Only this run ends: a newer run of the chat keeps its place.
+        if (self && self->m_pollingRun == run)
+            self->m_pollingRun.reset();
     };
     if (!self)
         co_return;
