@@ -487,11 +487,21 @@ ThreadLocalStore::ThreadLocalStore(PersistenceController& container)
 {
 }
 
+PersistenceController& ThreadLocalStore::container() const
+{
+    // An operation that resumes after the controller is gone (a store torn down while its last
+    // write was finishing) ends as cancelled instead of reaching into freed memory.
+    if (!m_container)
+        throw CancelledError();
+    return *m_container;
+}
+
 QSqlDatabase ThreadLocalStore::readConnection() const
 {
-    if (QThread::currentThread() != m_container->thread())
+    PersistenceController& store = container();
+    if (QThread::currentThread() != store.thread())
         throw StoreError(QStringLiteral("The thread cache is read on the store's own thread only"));
-    return m_container->viewContext();
+    return store.viewContext();
 }
 
 QCoro::Task<QList<ConversationThreadSummary>> ThreadLocalStore::fetchThreadSummaries(QString userID,
@@ -521,7 +531,7 @@ QCoro::Task<void> ThreadLocalStore::upsertThreadSummaries(QList<ConversationThre
         for (const ConversationThreadSummary& summary : summaries)
             threads.upsert(userID, summary, changes);
     };
-    co_await m_container->perform(WriteContext::accountRuntime, std::move(job));
+    co_await container().perform(WriteContext::accountRuntime, std::move(job));
 }
 
 QCoro::Task<std::optional<ConversationThreadDetails>> ThreadLocalStore::fetchThreadDetails(
@@ -545,7 +555,7 @@ QCoro::Task<std::optional<ConversationThreadDetails>> ThreadLocalStore::modifyTh
         ThreadRowWriter(database).upsert(userID, ConversationThreadSummary::fromDetails(*details), changes);
         return details;
     };
-    co_return co_await m_container->perform(WriteContext::accountRuntime, std::move(job));
+    co_return co_await container().perform(WriteContext::accountRuntime, std::move(job));
 }
 
 QCoro::Task<void> ThreadLocalStore::saveConversation(ConversationThreadDetails details,
@@ -606,7 +616,7 @@ QCoro::Task<void> ThreadLocalStore::saveConversation(ConversationThreadDetails d
                 changes.recordDelete(StoreEntity::MessageEntity, row.objectID);
         }
     };
-    co_await m_container->perform(WriteContext::accountRuntime, std::move(job));
+    co_await container().perform(WriteContext::accountRuntime, std::move(job));
 }
 
 QCoro::Task<ThreadMessagePage> ThreadLocalStore::fetchMessagePage(QString userID, QString threadID,
@@ -659,7 +669,7 @@ QCoro::Task<void> ThreadLocalStore::saveMessage(QString userID, ConversationThre
         const std::optional<StoreObjectID> existing = findMessage(database, userID, message.threadID.rawValue, message.id);
         MessageRowWriter(database).write(message, existing, *thread, changes);
     };
-    co_await m_container->perform(WriteContext::accountRuntime, std::move(job));
+    co_await container().perform(WriteContext::accountRuntime, std::move(job));
 }
 
 QCoro::Task<void> ThreadLocalStore::applyMessageStateUpdate(QString userID, ThreadMessageStateUpdate update,
@@ -699,7 +709,7 @@ QCoro::Task<void> ThreadLocalStore::applyMessageStateUpdate(QString userID, Thre
         if (changed)
             changes.recordUpdate(StoreEntity::MessageEntity, *message);
     };
-    co_await m_container->perform(WriteContext::accountRuntime, std::move(job));
+    co_await container().perform(WriteContext::accountRuntime, std::move(job));
 }
 
 QCoro::Task<void> ThreadLocalStore::hideThread(QString userID, QString threadID, platform::CancellationToken cancel)
@@ -716,7 +726,7 @@ QCoro::Task<void> ThreadLocalStore::hideThread(QString userID, QString threadID,
         if (hide.rowsAffected() > 0)
             changes.recordUpdate(StoreEntity::ThreadEntity, *thread);
     };
-    co_await m_container->perform(WriteContext::accountRuntime, std::move(job));
+    co_await container().perform(WriteContext::accountRuntime, std::move(job));
 }
 
 } // namespace velmor

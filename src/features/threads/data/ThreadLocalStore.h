@@ -2,6 +2,7 @@
 
 #include "features/threads/data/ThreadLocalStoreProtocol.h"
 
+#include <QPointer>
 #include <QSqlDatabase>
 
 namespace velmor {
@@ -21,7 +22,8 @@ class PersistenceController;
 // thread (the GUI thread); a committed write is visible to the next read. Message pages and
 // single-row look-ups read through indexes only: their cost follows the page, not the table.
 //
-// The store keeps nothing between operations besides the controller, which must outlive it.
+// The store keeps nothing between operations besides the controller; an operation that goes on
+// after the controller is gone fails with CancelledError.
 class ThreadLocalStore final : public ThreadLocalStoreProtocol {
 public:
     explicit ThreadLocalStore(PersistenceController& container);
@@ -51,10 +53,12 @@ public:
     QCoro::Task<void> hideThread(QString userID, QString threadID, platform::CancellationToken cancel = {}) override;
 
 private:
+    // The controller; throws CancelledError once it is gone.
+    PersistenceController& container() const;
     // The view connection; throws StoreError off the controller's thread.
     QSqlDatabase readConnection() const;
 
-    PersistenceController* m_container;
+    QPointer<PersistenceController> m_container;
 };
 
 } // namespace velmor
